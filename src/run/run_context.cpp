@@ -1,0 +1,13 @@
+#include "run/run_context.h"
+
+#include <cmath>
+
+namespace vantuo {
+
+void RunContext::Pause(int ms) {
+  if (pauseObserver_) pauseObserver_(ms);
+  const double scaled = std::max(0.0, ms * pauseScale_);
+  clock_.Sleep(static_cast<int>(std::lround(scaled)));
+}
+
+}  // namespace vantuo

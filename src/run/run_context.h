@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/settings.h"
+#include "run/clock.h"
+#include "run/run_host.h"
+
+#include <functional>
+
+namespace vantuo {
+
+// What a run works with besides its session: the host it reports to, the clock,
+// the settings, and the pause scale (0 makes every pause instant).
+class RunContext {
+ public:
+  RunContext(RunHost& host, Clock& clock, const Settings& settings, double pauseScale = 1.0)
+      : host_(host), clock_(clock), settings_(settings), pauseScale_(pauseScale) {}
+
+  RunHost& host() const { return host_; }
+  Clock& clock() const { return clock_; }
+  const Settings& settings() const { return settings_; }
+
+  // Every pause of the game logic goes through here.
+  void Pause(int ms);
+  // Sees every pause as the game logic asked for it (before scaling).
+  void SetPauseObserver(std::function<void(int)> observer) { pauseObserver_ = std::move(observer); }
+
+  // "[hh:nn:ss]" of now.
+  QString Stamp() const { return LogStamp(clock_.LocalTime()); }
+  // A stamped line.
+  void Log(const QString& text, int channel, LogColor color) const {
+    host_.AppendLog(Stamp() + text, channel, color);
+  }
+
+ private:
+  RunHost& host_;
+  Clock& clock_;
+  const Settings& settings_;
+  double pauseScale_;
+  std::function<void(int)> pauseObserver_;
+};
+
+}  // namespace vantuo

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "run/log_colors.h"
+#include "run/run_options.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QString>
+
+namespace vantuo {
+
+// The boundary between the runs and whatever shows them: the desktop window, the
+// headless front end, or a test. A run logs, edits the parking pane, calls the
+// start and end hooks, and reads the option states, and touches nothing else.
+//
+// AppendLog filters here, so every host drops the same lines; the hosts carry
+// out what passes. The pane edits and the hooks return only when done, so the
+// lines and edits of one run reach the pane in the order the run made them.
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+  RunHost(const RunHost&) = delete;
+  RunHost& operator=(const RunHost&) = delete;
+
+  // Lines that are empty or 100 characters long or more are dropped, as are
+  // channels other than the three panes.
+  void AppendLog(const QString& text, int channel, LogColor color);
+  static bool IsShownLine(const QString& text, int channel);
+
+  virtual void RemoveLastLogLine() = 0;
+  virtual void RemoveRecentLogLines(const QString& fragment) = 0;
+
+  virtual void BeginParkingRun() = 0;
+  virtual void ArmParkingCycle() = 0;
+  virtual void EndParkingRun() = 0;
+  virtual void BeginHouseRun() = 0;
+  virtual void ArmHouseCycle() = 0;
+  virtual void EndHouseRun() = 0;
+
+  // Option accessors: each takes the lock and copies the value of the moment.
+  RunOptions Options() const;
+  void SetOptions(const RunOptions& options);
+
+ protected:
+  RunHost() = default;
+  virtual void DeliverLog(const QString& text, int channel, LogColor color) = 0;
+
+ private:
+  mutable QMutex optionsLock_;
+  RunOptions options_;
+};
+
+// "[hh:nn:ss]" of the given local time, 24-hour clock.
+QString LogStamp(const QDateTime& localTime);
+
+}  // namespace vantuo

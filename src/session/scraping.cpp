@@ -1,0 +1,89 @@
+#include "session/scraping.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRandomGenerator>
+
+namespace vantuo {
+
+QString ExtractBetween(const QString& source, const QString& startMarker, const QString& endMarker) {
+  if (startMarker.isEmpty()) return {};
+  const qsizetype start = source.indexOf(startMarker);
+  if (start < 0) return {};
+  const qsizetype contentStart = start + startMarker.size();
+  const qsizetype end = source.indexOf(endMarker, contentStart);
+  if (end < 0) return {};
+  return source.mid(contentStart, end - contentStart);
+}
+
+QString ExtractBlockContaining(const QString& source, const QString& startMarker,
+                               const QString& endMarker, const QString& mustContain) {
+  QString result;
+  if (startMarker.isEmpty()) return result;
+  // Walks positions in source instead of cutting copies of it; dropping the
+  // first character of the working text is moving "from" one on.
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype start = source.indexOf(startMarker, from);
+    if (start < 0) break;
+    const qsizetype end = source.indexOf(endMarker, start);
+    if (end < 0) break;
+    result = source.mid(start, end - start);
+    from = start + 1;
+    if (result.contains(mustContain)) break;
+  }
+  return result;
+}
+
+QString MakeCacheBuster() {
+  return QStringLiteral("t=") + QString::number(QRandomGenerator::global()->bounded(100));
+}
+
+std::optional<QJsonObject> ParseJsonObject(const QString& text) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  return document.object();
+}
+
+std::optional<QString> JsonText(const QJsonObject& object, const QString& key) {
+  const auto it = object.constFind(key);
+  if (it == object.constEnd()) return std::nullopt;
+  const QJsonValue value = *it;
+  if (value.isString()) return value.toString();
+  if (value.isObject()) {
+    return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+  }
+  if (value.isArray()) {
+    return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+  }
+  // A scalar's JSON notation: written inside an array and taken out again.
+  const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+std::optional<QJsonObject> JsonObject(const QJsonObject& object, const QString& key) {
+  const auto it = object.constFind(key);
+  if (it == object.constEnd() || !it->isObject()) return std::nullopt;
+  return it->toObject();
+}
+
+std::optional<FlatObject> TakeNextFlatObject(QString& list) {
+  const qsizetype open = list.indexOf(QLatin1Char('{'));
+  if (open < 0) return std::nullopt;
+  const qsizetype close = list.indexOf(QLatin1Char('}'), open);
+  FlatObject element;
+  if (close < 0) {
+    // A list cut short: the element is unreadable and nothing follows it.
+    element.text = list.mid(open);
+    list.clear();
+  } else {
+    element.text = list.mid(open, close - open + 1);
+    list.remove(0, close + 1);
+  }
+  element.object = ParseJsonObject(element.text);
+  return element;
+}
+
+}  // namespace vantuo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace vantuo {
+
+// Cutting game pages apart by markers. All searches are exact and
+// case-sensitive; nothing here parses HTML as a tree.
+
+// The text strictly between the first startMarker and the first endMarker after
+// it; empty when either is missing or startMarker is empty.
+QString ExtractBetween(const QString& source, const QString& startMarker, const QString& endMarker);
+
+// The first block running from an occurrence of startMarker to the next
+// endMarker (start included, end excluded) that contains mustContain. When no
+// block contains it, the last block taken; empty when none was taken.
+QString ExtractBlockContaining(const QString& source, const QString& startMarker,
+                               const QString& endMarker, const QString& mustContain);
+
+// "t=" and a number from 0 to 99; safe to call from several threads at once.
+QString MakeCacheBuster();
+
+// JSON as the pages carry it. A failure is an empty optional.
+std::optional<QJsonObject> ParseJsonObject(const QString& text);
+// A string member without its quotes; a number, true, false or null as its JSON
+// notation; an object or array as its JSON text.
+std::optional<QString> JsonText(const QJsonObject& object, const QString& key);
+std::optional<QJsonObject> JsonObject(const QJsonObject& object, const QString& key);
+
+// One element of a flat object list (an array of objects without nested
+// objects), walked as text.
+struct FlatObject {
+  QString text;                       // from "{" to the first "}" after it
+  std::optional<QJsonObject> object;  // empty when the text is no JSON object
+};
+
+// Takes the next element off the front of list, or nothing when list holds no
+// "{" any more. The list keeps what follows the element's "}".
+std::optional<FlatObject> TakeNextFlatObject(QString& list);
+
+}  // namespace vantuo

@@ -1,0 +1,128 @@
+#include "session/scraping.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+namespace vantuo {
+namespace {
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+TEST(ExtractBetween, Cases) {
+  struct Case {
+    const char* source;
+    const char* start;
+    const char* end;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a=[1];b=[2];", "b=[", "]", "2"},  // the "]" before the start is not used
+      {"a=[1];", "b=[", "]", ""},         // start missing, end present
+      {"x<>y", "<", ">", ""},             // adjacent markers
+      {"abc", "", "c", ""},               // empty start marker
+      {"a<1", "<", ">", ""},              // end missing
+      {"<1><2>", "<", ">", "1"},          // first occurrences
+      {"车位[停车]", "[", "]", "停车"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractBetween(S(c.source), S(c.start), S(c.end)), S(c.expected)) << c.source;
+  }
+}
+
+TEST(ExtractBlockContaining, Cases) {
+  struct Case {
+    const char* source;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Two blocks, only the second defines acc: the second.
+      {"var  g=1;END var  g=2;function  acc(){}END", "var  g=2;function  acc(){}"},
+      // No block contains it: the last block taken.
+      {"var  g=1;END var  g=2;END", "var  g=2;"},
+      {"nothing here", ""},
+      {"var  g=1; no end", ""},
+      // Overlapping blocks share one end marker; the first with the text wins.
+      {"var  g=1;var  g=2;function  acc()END", "var  g=1;var  g=2;function  acc()"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractBlockContaining(S(c.source), S("var  g"), S("END"), S("function  acc()")), S(c.expected))
+        << c.source;
+  }
+}
+
+TEST(CacheBuster, IsTEqualsANumberBelowAHundredAndSafeAcrossThreads) {
+  std::set<QString> seen;
+  std::mutex lock;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 500; ++i) {
+        const QString value = MakeCacheBuster();
+        const std::lock_guard guard(lock);
+        seen.insert(value);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_GT(seen.size(), 50u);
+  for (const QString& value : seen) {
+    ASSERT_TRUE(value.startsWith(QStringLiteral("t="))) << value.toStdString();
+    bool ok = false;
+    const int number = value.mid(2).toInt(&ok);
+    EXPECT_TRUE(ok && number >= 0 && number < 100 && QString::number(number) == value.mid(2));
+  }
+}
+
+TEST(Json, MembersAsText) {
+  const auto object = ParseJsonObject(S(R"({"s":"停车","i":123,"f":1.5,"t":true,"n":null,"o":{"a":1},"a":[1,"x"]})"));
+  ASSERT_TRUE(object);
+  struct Case {
+    const char* key;
+    const char* text;
+  };
+  for (const Case& c : {Case{"s", "停车"}, Case{"i", "123"}, Case{"f", "1.5"}, Case{"t", "true"}, Case{"n", "null"},
+                        Case{"o", R"({"a":1})"}, Case{"a", R"([1,"x"])"}}) {
+    EXPECT_EQ(JsonText(*object, S(c.key)), S(c.text)) << c.key;
+  }
+  EXPECT_FALSE(JsonText(*object, S("missing")));
+  EXPECT_TRUE(JsonObject(*object, S("o")));
+  EXPECT_FALSE(JsonObject(*object, S("s")));
+  EXPECT_FALSE(JsonObject(*object, S("missing")));
+}
+
+TEST(Json, TextThatIsNoObjectFails) {
+  for (const char* text : {"", "[1,2]", "{\"a\":", "42", "<html>"}) {
+    EXPECT_FALSE(ParseJsonObject(S(text))) << text;
+  }
+}
+
+TEST(TakeNextFlatObject, WalksTheElementsInOrder) {
+  QString list = S(R"([{"uid":1,"name":"甲"},{"uid":2,"name":"乙"}])");
+  const auto first = TakeNextFlatObject(list);
+  ASSERT_TRUE(first && first->object);
+  EXPECT_EQ(first->text, S(R"({"uid":1,"name":"甲"})"));
+  EXPECT_EQ(JsonText(*first->object, S("name")), S("甲"));
+  const auto second = TakeNextFlatObject(list);
+  ASSERT_TRUE(second && second->object);
+  EXPECT_EQ(JsonText(*second->object, S("uid")), S("2"));
+  EXPECT_FALSE(TakeNextFlatObject(list));
+}
+
+TEST(TakeNextFlatObject, BraceInsideAStringCutsTheElementShort) {
+  QString list = S(R"([{"name":"a}b","uid":1}])");
+  const auto element = TakeNextFlatObject(list);
+  ASSERT_TRUE(element);
+  EXPECT_FALSE(element->object);
+  QString truncated = S(R"([{"uid":1)");
+  const auto cut = TakeNextFlatObject(truncated);
+  ASSERT_TRUE(cut);
+  EXPECT_FALSE(cut->object);
+  EXPECT_FALSE(TakeNextFlatObject(truncated));
+}
+
+}  // namespace
+}  // namespace vantuo
