@@ -18,3 +18,15 @@ function(vantuo_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
 endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt,
+# so that a new module's tests or benchmarks need no edit of a shared file.
+macro(vantuo_add_subdirectories)
+  file(GLOB _vantuo_children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _vantuo_children)
+  foreach(_vantuo_child IN LISTS _vantuo_children)
+    if(IS_DIRECTORY ${_vantuo_child} AND EXISTS ${_vantuo_child}/CMakeLists.txt)
+      add_subdirectory(${_vantuo_child})
+    endif()
+  endforeach()
+endmacro()
