@@ -101,8 +101,10 @@ class LoopbackServer final : public httplib::Server {
 // reply, so no idle keep-alive connection holds Stop up (the server would wait
 // for it to time out). A connection that sends nothing is dropped after a
 // second. The listening socket may reuse a port in TIME_WAIT but never share
-// a port with another listener.
+// a port with another listener. Replies go out without Nagle's delay: httplib
+// writes headers and body separately, which would otherwise cost ~40 ms each.
 void ConfigureConnections(httplib::Server& server) {
+  server.set_tcp_nodelay(true);
   server.set_keep_alive_max_count(1);
   server.set_keep_alive_timeout(1);
   server.set_socket_options([](socket_t socket) {

@@ -1,0 +1,325 @@
+#include "cli/storage_commands.h"
+
+#include "storage/list_stores.h"
+#include "storage/run_settings.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace vantuo::cli {
+namespace {
+
+constexpr int kRan = 0;
+constexpr int kStoreFailed = 1;
+constexpr int kRefused = 2;
+
+// The texts of the account manager and the list editors.
+const QString kAlreadyAdded = QStringLiteral("已经添加过！");
+const QString kBadInput = QStringLiteral("输入有误！");
+const QString kAccountExists = QStringLiteral("添加失败！此帐户已经存在。");
+const QString kAccountIncomplete = QStringLiteral("添加失败！Email和密码不能为空。");
+const QString kNoSuchAccount = QStringLiteral("没有此帐户！");
+const QString kNoSuchId = QStringLiteral("没有此ID！");
+
+const QString kAccountsUsage = QStringLiteral("accounts list | add EMAIL PASSWORD | remove EMAIL | main EMAIL");
+const QString kListUsage = QStringLiteral("list slave|bite|rest list | add ID | remove ID");
+const QString kShieldUsage = QStringLiteral("shield list | add PROTECTED PROTECTOR | remove PROTECTED");
+const QString kSettingsUsage =
+    QStringLiteral("settings show | set-parking DIGITS LOOP HOURS | set-house DIGITS LOOP HOURS");
+
+QString Word(const char* text) { return QString::fromLatin1(text); }
+
+class Command {
+ public:
+  Command(QStringList args, StorageLocation location, QTextStream& out, QTextStream& err)
+      : args_(std::move(args)), location_(std::move(location)), out_(out), err_(err) {}
+
+  bool Is(const char* verb, qsizetype argumentCount) const {
+    return args_.value(0) == Word(verb) && args_.size() == argumentCount + 1;
+  }
+  QString Arg(qsizetype index) const { return args_.value(index); }  // 1: the first after the verb
+  const StorageLocation& location() const { return location_; }
+
+  void Print(const QString& line) { out_ << line << QLatin1Char('\n'); }
+  int Refuse(const QString& message) { return Report(message, kRefused); }
+  int Usage(const QString& usage) { return Report(QStringLiteral("usage: vantuo-cli ") + usage, kRefused); }
+  int CannotRead(const QString& path) { return Report(QStringLiteral("cannot read ") + path, kStoreFailed); }
+  int CannotWrite(const QString& path) { return Report(QStringLiteral("cannot write ") + path, kStoreFailed); }
+
+  // Loads a store; a missing file is an empty list.
+  template <typename Store>
+  bool Load(Store& store) {
+    if (store.Load() != kStorageFailed) return true;
+    CannotRead(store.path());
+    return false;
+  }
+
+  template <typename Store>
+  int Save(Store& store) {
+    return store.Save() == kStorageDone ? kRan : CannotWrite(store.path());
+  }
+
+ private:
+  int Report(const QString& line, int status) {
+    err_ << line << QLatin1Char('\n');
+    return status;
+  }
+
+  const QStringList args_;
+  const StorageLocation location_;
+  QTextStream& out_;
+  QTextStream& err_;
+};
+
+bool HasControlCharacter(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+// An account the file can give back as it was entered: the e-mail ends at the
+// first ":" of its record and the password at the first ">".
+bool FitsAccountRecord(const QString& email, const QString& password) {
+  return !email.contains(QLatin1Char(':')) && !email.contains(QLatin1Char('>')) &&
+         !password.contains(QLatin1Char('>')) && !HasControlCharacter(email) && !HasControlCharacter(password);
+}
+
+int AddAccount(Command& command, AccountStore& store) {
+  const QString email = command.Arg(1).trimmed();
+  const QString password = command.Arg(2);
+  if (email.isEmpty() || password.isEmpty()) return command.Refuse(kAccountIncomplete);
+  if (!FitsAccountRecord(email, password)) return command.Refuse(kBadInput);
+  if (!command.Load(store)) return kStoreFailed;
+  const bool added = store.Edit([&](AccountList& accounts) {
+    if (accounts.emails.contains(email)) return false;
+    accounts.Append(email, password);
+    return true;
+  });
+  return added ? command.Save(store) : command.Refuse(kAccountExists);
+}
+
+int RemoveAccount(Command& command, AccountStore& store) {
+  const QString email = command.Arg(1).trimmed();
+  if (!command.Load(store)) return kStoreFailed;
+  const bool removed = store.Edit([&](AccountList& accounts) {
+    bool any = false;
+    for (qsizetype i = accounts.count() - 1; i >= 0; --i) {
+      if (accounts.emails[i] != email) continue;
+      accounts.emails.removeAt(i);
+      accounts.passwords.removeAt(i);
+      any = true;
+    }
+    return any;
+  });
+  return removed ? command.Save(store) : command.Refuse(kNoSuchAccount);
+}
+
+int MakeMainAccount(Command& command, AccountStore& store) {
+  const QString email = command.Arg(1).trimmed();
+  if (!command.Load(store)) return kStoreFailed;
+  const qsizetype index = store.Edit([&](AccountList& accounts) {
+    const qsizetype at = accounts.emails.indexOf(email);
+    if (at > 0) {
+      accounts.emails.move(at, 0);
+      accounts.passwords.move(at, 0);
+    }
+    return at;
+  });
+  if (index < 0) return command.Refuse(kNoSuchAccount);
+  return index == 0 ? kRan : command.Save(store);
+}
+
+int RunAccounts(Command& command) {
+  AccountStore store(command.location());
+  if (command.Is("list", 0)) {
+    if (!command.Load(store)) return kStoreFailed;
+    for (const QString& email : store.Snapshot().emails) command.Print(email);
+    return kRan;
+  }
+  if (command.Is("add", 2)) return AddAccount(command, store);
+  if (command.Is("remove", 1)) return RemoveAccount(command, store);
+  if (command.Is("main", 1)) return MakeMainAccount(command, store);
+  return command.Usage(kAccountsUsage);
+}
+
+template <typename Format>
+int RunIdList(Command& command) {
+  ListStore<Format> store(command.location());
+  if (command.Is("list", 0)) {
+    if (!command.Load(store)) return kStoreFailed;
+    for (const QString& id : store.Snapshot()) command.Print(id);
+    return kRan;
+  }
+  if (command.Is("add", 1)) {
+    const QString id = command.Arg(1).trimmed();
+    if (!command.Load(store)) return kStoreFailed;
+    // The duplicate test comes first, as in the editors.
+    if (store.Snapshot().contains(id)) return command.Refuse(kAlreadyAdded);
+    if (!IsValidFriendId(id)) return command.Refuse(kBadInput);
+    store.Edit([&](FriendIdList& ids) { ids.append(id); });
+    return command.Save(store);
+  }
+  if (command.Is("remove", 1)) {
+    const QString id = command.Arg(1).trimmed();
+    if (!command.Load(store)) return kStoreFailed;
+    const bool removed = store.Edit([&](FriendIdList& ids) { return ids.removeAll(id) > 0; });
+    return removed ? command.Save(store) : command.Refuse(kNoSuchId);
+  }
+  return command.Usage(kListUsage);
+}
+
+int RunList(const QStringList& words, const StorageLocation& location, QTextStream& out, QTextStream& err) {
+  Command command(words.mid(2), location, out, err);
+  const QString which = words.value(1);
+  if (which == Word("slave")) return RunIdList<SlaveWhitelistFile>(command);
+  if (which == Word("bite")) return RunIdList<BitePriorityFile>(command);
+  if (which == Word("rest")) return RunIdList<BiteRestFile>(command);
+  return command.Usage(kListUsage);
+}
+
+bool StandsInTree(const BiteShieldGroups& groups, const QString& id) {
+  return std::any_of(groups.begin(), groups.end(), [&](const ShieldGroup& group) {
+    return group.protectedId == id || group.protectingIds.contains(id);
+  });
+}
+
+// As the protection editor: a new protected ID must not stand anywhere in the
+// tree yet; a protector joins an existing protected ID without a duplicate test.
+int AddShield(Command& command, BiteShieldStore& store) {
+  const QString protectedId = command.Arg(1).trimmed();
+  const QString protector = command.Arg(2).trimmed();
+  if (!command.Load(store)) return kStoreFailed;
+  const QString refusal = store.Edit([&](BiteShieldGroups& groups) {
+    const auto group = std::find_if(groups.begin(), groups.end(),
+                                    [&](const ShieldGroup& g) { return g.protectedId == protectedId; });
+    if (group == groups.end()) {
+      if (StandsInTree(groups, protectedId)) return kAlreadyAdded;
+      if (!IsValidFriendId(protectedId) || !IsValidFriendId(protector)) return kBadInput;
+      groups.append({protectedId, {protector}});
+      return QString();
+    }
+    if (!IsValidFriendId(protector)) return kBadInput;
+    group->protectingIds.append(protector);
+    return QString();
+  });
+  return refusal.isEmpty() ? command.Save(store) : command.Refuse(refusal);
+}
+
+int RunShield(Command& command) {
+  BiteShieldStore store(command.location());
+  if (command.Is("list", 0)) {
+    if (!command.Load(store)) return kStoreFailed;
+    for (const ShieldGroup& group : store.Snapshot()) {
+      for (const QString& protector : group.protectingIds) command.Print(group.protectedId + QLatin1Char(':') + protector);
+    }
+    return kRan;
+  }
+  if (command.Is("add", 2)) return AddShield(command, store);
+  if (command.Is("remove", 1)) {
+    const QString protectedId = command.Arg(1).trimmed();
+    if (!command.Load(store)) return kStoreFailed;
+    const bool removed = store.Edit([&](BiteShieldGroups& groups) {
+      return groups.removeIf([&](const ShieldGroup& g) { return g.protectedId == protectedId; }) > 0;
+    });
+    return removed ? command.Save(store) : command.Refuse(kNoSuchId);
+  }
+  return command.Usage(kShieldUsage);
+}
+
+// The settings the program starts with: the saved ones, else (no file) the
+// initial controls with the first option of each list ticked.
+bool LoadSettings(Command& command, RunSettings& settings) {
+  const int status = LoadRunSettings(command.location(), settings);
+  if (status == kStorageFailed) {
+    command.CannotRead(command.location().PathOf(kRunSettingsFileName));
+    return false;
+  }
+  if (status != kStorageDone) TickFirstOptions(settings);
+  return true;
+}
+
+bool IsHoursInRange(const QString& text, int maxHours) {
+  const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+  bool ok = false;
+  const int hours = text.toInt(&ok, 10);
+  return digitsOnly && ok && hours >= 1 && hours <= maxHours;
+}
+
+// DIGITS: "0"/"1" per option, at most one per option; LOOP "0" or "1"; HOURS a
+// whole number within the range of the hours box.
+bool ParseCycle(const Command& command, int optionCount, int maxHours, CycleSettings& cycle) {
+  const QString digits = command.Arg(1);
+  const QString loop = command.Arg(2);
+  const QString hours = command.Arg(3);
+  if (digits.size() > optionCount) return false;
+  if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('1'); })) {
+    return false;
+  }
+  if (loop != Word("0") && loop != Word("1")) return false;
+  if (!IsHoursInRange(hours, maxHours)) return false;
+  cycle.options = QVector<bool>(optionCount, false);
+  for (qsizetype i = 0; i < digits.size(); ++i) cycle.options[i] = digits[i] == QLatin1Char('1');
+  cycle.loop = loop == Word("1");
+  cycle.loopText = QString::number(hours.toInt());
+  return true;
+}
+
+int SetCycle(Command& command, bool parking) {
+  CycleSettings cycle;
+  const bool valid = parking ? ParseCycle(command, kParkingOptionCount, 12, cycle)
+                             : ParseCycle(command, kHouseOptionCount, 24, cycle);
+  if (!valid) return command.Refuse(kBadInput);
+  RunSettings settings;
+  if (!LoadSettings(command, settings)) return kStoreFailed;
+  (parking ? settings.parking : settings.house) = cycle;
+  if (SaveRunSettings(command.location(), settings) != kStorageDone) {
+    return command.CannotWrite(command.location().PathOf(kRunSettingsFileName));
+  }
+  return kRan;
+}
+
+int RunSettingsCommand(Command& command) {
+  if (command.Is("show", 0)) {
+    RunSettings settings;
+    if (!LoadSettings(command, settings)) return kStoreFailed;
+    command.Print(QStringLiteral("autocar:") + SectionBody(settings.parking));
+    command.Print(QStringLiteral("autohouse:") + SectionBody(settings.house));
+    return kRan;
+  }
+  if (command.Is("set-parking", 3)) return SetCycle(command, true);
+  if (command.Is("set-house", 3)) return SetCycle(command, false);
+  return command.Usage(kSettingsUsage);
+}
+
+int Dispatch(const QStringList& words, const StorageLocation& location, QTextStream& out, QTextStream& err) {
+  const QString name = words.value(0);
+  if (name == Word("list")) return RunList(words, location, out, err);
+  Command command(words.mid(1), location, out, err);
+  if (name == Word("accounts")) return RunAccounts(command);
+  if (name == Word("shield")) return RunShield(command);
+  return RunSettingsCommand(command);
+}
+
+}  // namespace
+
+bool IsStorageCommand(const QString& name) {
+  static const QStringList kNames = {Word("accounts"), Word("list"), Word("shield"), Word("settings")};
+  return kNames.contains(name);
+}
+
+int RunStorageCommand(const QStringList& words, const QString& dataFolder, const Settings& settings,
+                      QTextStream& out, QTextStream& err) {
+  int status = kRefused;
+  if (!IsStorageCommand(words.value(0))) {
+    err << QStringLiteral("not a storage command: ") << words.value(0) << QLatin1Char('\n');
+  } else if (dataFolder.isEmpty() || !QFileInfo(dataFolder).isDir()) {
+    err << QStringLiteral("cannot use the data folder ") << dataFolder << QLatin1Char('\n');
+    status = kStoreFailed;
+  } else {
+    status = Dispatch(words, StorageLocation::InFolder(dataFolder, settings), out, err);
+  }
+  out.flush();
+  err.flush();
+  return status;
+}
+
+}  // namespace vantuo::cli

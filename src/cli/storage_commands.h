@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/settings.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace vantuo::cli {
+
+// The commands that show and edit the stored lists and the saved run settings:
+//   accounts list | add EMAIL PASSWORD | remove EMAIL | main EMAIL
+//   list slave|bite|rest list | add ID | remove ID
+//   shield list | add PROTECTED PROTECTOR | remove PROTECTED
+//   settings show | set-parking DIGITS LOOP HOURS | set-house DIGITS LOOP HOURS
+bool IsStorageCommand(const QString& name);
+
+// words: the command and its arguments. Listings go to out, one item per line
+// in stored order (never a password). Exit status: 0 ran; 2 a usage error or a
+// refused entry, with one line on err; 1 the data folder or a stored file could
+// not be read or written.
+int RunStorageCommand(const QStringList& words, const QString& dataFolder, const Settings& settings,
+                      QTextStream& out, QTextStream& err);
+
+}  // namespace vantuo::cli

@@ -1,0 +1,140 @@
+#include "storage/container.h"
+
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace vantuo {
+namespace {
+
+constexpr qsizetype kWordBytes = 4;
+
+bool IsHeaderValue(quint32 value) { return value >= kHeaderValueMin && value <= kHeaderValueMax; }
+
+template <typename Words>
+TeaKey KeyOfHeader(const Words& header, const ContainerLayout& layout) {
+  QString keyText;
+  for (int i = layout.keyFirstWord; i < layout.keyFirstWord + layout.keyWords; ++i) {
+    keyText.append(QChar(static_cast<char16_t>(header[i])));
+  }
+  return KeyFromText(keyText);
+}
+
+// A writer only ever enciphers typed text padded with spaces: no control
+// characters besides tab and line breaks, and the last byte is the ">" that
+// closes a record or a filling space.
+bool IsWrittenText(const QByteArray& plain) {
+  for (const char c : plain) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool control = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+    if (control || byte == 0x7F) return false;
+  }
+  return !plain.isEmpty() && (plain.back() == ' ' || plain.back() == '>');
+}
+
+// Everything written and on the disk before the new file takes the old one's
+// place. QSaveFile alone does not do that: a write that stops short (a full
+// disk, a file size limit) is not reported as an error and the shortened file
+// is committed, and a failing sync is ignored.
+bool CompletelyWritten(QSaveFile& file, const QByteArray& bytes) {
+  if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) return false;
+#if defined(Q_OS_LINUX)
+  if (::fdatasync(file.handle()) != 0 && errno != EINVAL) return false;  // EINVAL: cannot sync this kind of file
+#elif defined(Q_OS_UNIX)
+  if (::fsync(file.handle()) != 0 && errno != EINVAL) return false;
+#endif
+  return true;
+}
+
+int CommitAtomically(const QString& path, const QByteArray& bytes) {
+  const bool isNew = !QFileInfo::exists(path);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return kStorageFailed;
+  const bool ownerOnly = !isNew || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (!ownerOnly || !CompletelyWritten(file, bytes)) {
+    file.cancelWriting();
+    return kStorageFailed;
+  }
+  return file.commit() ? kStorageDone : kStorageFailed;
+}
+
+}  // namespace
+
+QString StorageLocation::PathOf(const QString& fileName) const { return QDir(folder).filePath(fileName); }
+
+StorageLocation StorageLocation::InFolder(const QString& folder, const Settings& settings) {
+  return {folder, settings.Unsigned(keys::kStorageDelta)};
+}
+
+std::optional<QString> OpenContainer(QByteArrayView bytes, const ContainerLayout& layout, quint32 delta) {
+  if (bytes.size() > kMaxContainerBytes) return std::nullopt;
+  const qsizetype wordCount = bytes.size() / kWordBytes;  // trailing bytes are no word
+  const qsizetype cipherWords = wordCount - layout.headerWords;
+  if (cipherWords < 2) return std::nullopt;
+
+  const qsizetype headerBytes = layout.headerWords * kWordBytes;
+  const TTeaData header = WordsFromBytes(bytes.first(headerBytes).toByteArray());
+  for (const quint32 value : header) {
+    if (!IsHeaderValue(value)) return std::nullopt;
+  }
+  TTeaData words = WordsFromBytes(bytes.sliced(headerBytes, cipherWords * kWordBytes).toByteArray());
+  DecryptWords(words, KeyOfHeader(header, layout), delta);
+
+  const QByteArray plain = BytesFromWords(words);
+  if (!IsWrittenText(plain)) return std::nullopt;
+  return TextFromBytes(plain);
+}
+
+std::optional<QByteArray> SealContainer(const QString& text, const ContainerLayout& layout, quint32 delta,
+                                        const QVector<quint32>& header) {
+  if (header.size() != layout.headerWords) return std::nullopt;
+  for (const quint32 value : header) {
+    if (!IsHeaderValue(value)) return std::nullopt;
+  }
+  const QByteArray plain = PaddedBytesFromText(text);
+  const qsizetype size = layout.headerWords * kWordBytes + plain.size();
+  if (size > kMaxContainerBytes || !IsWrittenText(plain)) return std::nullopt;
+
+  TTeaData words = WordsFromBytes(plain);
+  EncryptWords(words, KeyOfHeader(header, layout), delta);
+  return BytesFromWords(TTeaData(header.begin(), header.end())) + BytesFromWords(words);
+}
+
+QVector<quint32> RandomHeader(const ContainerLayout& layout) {
+  QVector<quint32> header(layout.headerWords);
+  QRandomGenerator* random = QRandomGenerator::global();
+  for (quint32& value : header) value = kHeaderValueMin + random->bounded(kHeaderValueMax - kHeaderValueMin + 1);
+  return header;
+}
+
+ContainerText ReadContainerFile(const QString& path, const ContainerLayout& layout, quint32 delta) {
+  const QFileInfo info(path);
+  if (!info.exists()) return {kStorageNoFile, {}};
+  if (!info.isFile() || info.size() > kMaxContainerBytes) return {};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  // The file may have grown since it was looked at: read one byte past the cap at most.
+  const QByteArray bytes = file.read(kMaxContainerBytes + 1);
+  if (file.error() != QFileDevice::NoError) return {};
+  std::optional<QString> text = OpenContainer(bytes, layout, delta);
+  if (!text) return {};
+  return {kStorageDone, std::move(*text)};
+}
+
+int WriteContainerFile(const QString& path, const ContainerLayout& layout, quint32 delta, const QString& text) {
+  const std::optional<QByteArray> bytes = SealContainer(text, layout, delta, RandomHeader(layout));
+  if (!bytes) return kStorageFailed;
+  return CommitAtomically(path, *bytes);
+}
+
+}  // namespace vantuo

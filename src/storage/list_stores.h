@@ -1,0 +1,152 @@
+#pragma once
+
+#include "storage/container.h"
+#include "storage/records.h"
+
+#include <exception>
+#include <mutex>
+#include <utility>
+
+namespace vantuo {
+
+// The five list files. Each format names its file and turns its list into
+// record text and back.
+struct AccountsFile {
+  using List = AccountList;
+  static QString FileName() { return QStringLiteral("user.db"); }
+  static QString Records(const List& list) { return AccountRecords(list); }
+  static List Parse(const QString& text) { return ParseAccountRecords(text); }
+};
+
+struct SlaveWhitelistFile {
+  using List = FriendIdList;
+  static QString FileName() { return QStringLiteral("Slave.db"); }
+  static QString Records(const List& list) { return IdRecords(list); }
+  static List Parse(const QString& text) { return ParseIdRecords(text); }
+};
+
+struct BitePriorityFile {
+  using List = FriendIdList;
+  static QString FileName() { return QStringLiteral("Bite.db"); }
+  static QString Records(const List& list) { return IdRecords(list); }
+  static List Parse(const QString& text) { return ParseIdRecords(text); }
+};
+
+struct BiteRestFile {
+  using List = FriendIdList;
+  static QString FileName() { return QStringLiteral("Bite2.db"); }
+  static QString Records(const List& list) { return IdRecords(list); }
+  static List Parse(const QString& text) { return ParseIdRecords(text); }
+};
+
+struct BiteShieldFile {
+  using List = BiteShieldGroups;
+  static QString FileName() { return QStringLiteral("Bite1.db"); }
+  static QString Records(const List& list) { return ShieldRecords(list); }
+  static List Parse(const QString& text) { return ParseShieldRecords(text); }
+};
+
+// One list file and its list in memory, behind one lock. A load or save holds
+// the lock from opening the file until the list is replaced or written; a run
+// takes a Snapshot and works on its copy. The front end owns the stores and
+// hands references to the runs.
+template <typename Format>
+class ListStore {
+ public:
+  using List = typename Format::List;
+
+  explicit ListStore(StorageLocation location) : location_(std::move(location)) {}
+  ListStore(const ListStore&) = delete;
+  ListStore& operator=(const ListStore&) = delete;
+
+  // kStorageDone and the list replaced, or kStorageNoFile / kStorageFailed and
+  // the list as it was.
+  int Load() {
+    std::lock_guard guard(lock_);
+    try {
+      const ContainerText read = ReadContainerFile(path(), kListFileLayout, location_.delta);
+      if (read.status == kStorageDone) list_ = Format::Parse(read.text);
+      return read.status;
+    } catch (const std::exception&) {  // out of memory: a failed load like any other
+      return kStorageFailed;
+    }
+  }
+
+  // Writes the list; kStorageDone, or kStorageFailed with the old file unchanged.
+  int Save() {
+    std::lock_guard guard(lock_);
+    return WriteLocked();
+  }
+
+  // Replaces the list and writes it under one hold of the lock (an editor closing).
+  int Save(List list) {
+    std::lock_guard guard(lock_);
+    list_ = std::move(list);
+    return WriteLocked();
+  }
+
+  List Snapshot() const {
+    std::lock_guard guard(lock_);
+    return list_;
+  }
+
+  void Replace(List list) {
+    std::lock_guard guard(lock_);
+    list_ = std::move(list);
+  }
+
+  // Runs change(list) under the lock and returns what it returns.
+  template <typename Change>
+  auto Edit(Change&& change) {
+    std::lock_guard guard(lock_);
+    return std::forward<Change>(change)(list_);
+  }
+
+  QString path() const { return location_.PathOf(Format::FileName()); }
+
+ private:
+  int WriteLocked() const {
+    try {
+      return WriteContainerFile(path(), kListFileLayout, location_.delta, Format::Records(list_));
+    } catch (const std::exception&) {
+      return kStorageFailed;
+    }
+  }
+
+  const StorageLocation location_;
+  mutable std::mutex lock_;
+  List list_;
+};
+
+using AccountStore = ListStore<AccountsFile>;
+using SlaveWhitelistStore = ListStore<SlaveWhitelistFile>;
+using BitePriorityStore = ListStore<BitePriorityFile>;
+using BiteRestStore = ListStore<BiteRestFile>;
+using BiteShieldStore = ListStore<BiteShieldFile>;
+
+// The five stores of one data folder, as the front end owns them.
+struct ListStores {
+  explicit ListStores(const StorageLocation& location)
+      : accounts(location), slaveWhitelist(location), bitePriority(location), biteRest(location),
+        biteShield(location) {}
+
+  AccountStore accounts;
+  SlaveWhitelistStore slaveWhitelist;
+  BitePriorityStore bitePriority;
+  BiteRestStore biteRest;
+  BiteShieldStore biteShield;
+};
+
+// The load and save operations by their usual names.
+inline int LoadAccounts(AccountStore& store) { return store.Load(); }
+inline int SaveAccounts(AccountStore& store) { return store.Save(); }
+inline int LoadSlaveWhitelist(SlaveWhitelistStore& store) { return store.Load(); }
+inline int SaveSlaveWhitelist(SlaveWhitelistStore& store) { return store.Save(); }
+inline int LoadBitePriorityList(BitePriorityStore& store) { return store.Load(); }
+inline int SaveBitePriorityList(BitePriorityStore& store) { return store.Save(); }
+inline int LoadBiteRestList(BiteRestStore& store) { return store.Load(); }
+inline int SaveBiteRestList(BiteRestStore& store) { return store.Save(); }
+inline int LoadBiteShieldGroups(BiteShieldStore& store) { return store.Load(); }
+inline int SaveBiteShieldGroups(BiteShieldStore& store) { return store.Save(); }
+
+}  // namespace vantuo

@@ -1,0 +1,73 @@
+#include "storage/run_settings.h"
+
+#include "session/scraping.h"
+
+#include <exception>
+
+namespace vantuo {
+namespace {
+
+const QString kParkingSection = QStringLiteral("<autocar:");
+const QString kHouseSection = QStringLiteral("<autohouse:");
+const QString kSectionEnd = QStringLiteral(">");
+
+QChar Flag(bool on) { return on ? QLatin1Char('1') : QLatin1Char('0'); }
+
+bool IsOneAt(const QString& body, qsizetype index) { return index < body.size() && body[index] == QLatin1Char('1'); }
+
+QString SectionOf(const QString& text, const QString& tag) {
+  return text.contains(tag) ? ExtractBetween(text, tag, kSectionEnd) : QString();
+}
+
+}  // namespace
+
+QString SectionBody(const CycleSettings& cycle) {
+  QString body;
+  for (const bool on : cycle.options) body += Flag(on);
+  while (body.size() < kOptionFlagCount) body += QLatin1Char('0');
+  body += Flag(cycle.loop);
+  return body + cycle.loopText;
+}
+
+void ApplySectionBody(const QString& body, CycleSettings& cycle) {
+  for (qsizetype i = 0; i < cycle.options.size(); ++i) cycle.options[i] = IsOneAt(body, i);
+  cycle.loop = IsOneAt(body, kOptionFlagCount);
+  cycle.loopText = body.mid(kOptionFlagCount + 1);
+}
+
+void TickFirstOptions(RunSettings& settings) {
+  if (!settings.parking.options.isEmpty()) settings.parking.options[0] = true;
+  if (!settings.house.options.isEmpty()) settings.house.options[0] = true;
+}
+
+int SaveRunSettings(const StorageLocation& location, const RunSettings& settings) {
+  if (settings.parking.options.size() > kOptionFlagCount || settings.house.options.size() > kOptionFlagCount) {
+    return kStorageFailed;
+  }
+  try {
+    const QString text = kParkingSection + SectionBody(settings.parking) + kSectionEnd + kHouseSection +
+                         SectionBody(settings.house) + kSectionEnd;
+    return WriteContainerFile(location.PathOf(kRunSettingsFileName), kRunSettingsLayout, location.delta, text);
+  } catch (const std::exception&) {
+    return kStorageFailed;
+  }
+}
+
+int LoadRunSettings(const StorageLocation& location, RunSettings& settings) {
+  try {
+    const ContainerText read =
+        ReadContainerFile(location.PathOf(kRunSettingsFileName), kRunSettingsLayout, location.delta);
+    if (read.status != kStorageDone) return read.status;
+    const QString parking = SectionOf(read.text, kParkingSection);
+    if (parking.isEmpty()) return kStorageFailed;
+    ApplySectionBody(parking, settings.parking);
+    const QString house = SectionOf(read.text, kHouseSection);
+    if (house.isEmpty()) return kStorageFailed;
+    ApplySectionBody(house, settings.house);
+    return kStorageDone;
+  } catch (const std::exception&) {
+    return kStorageFailed;
+  }
+}
+
+}  // namespace vantuo

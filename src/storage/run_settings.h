@@ -1,0 +1,53 @@
+#pragma once
+
+#include "storage/container.h"
+
+#include <QString>
+#include <QVector>
+
+namespace vantuo {
+
+// The saved options of the two automatic runs ("config.db"): for each tab the
+// ticks of its option list, its cycle box and the text of its hours box.
+inline constexpr int kParkingOptionCount = 7;   // clbFn: "停车" ... "只买白名单"
+inline constexpr int kHouseOptionCount = 14;    // clbHouseFn: "换住房" ... "只咬白名单"
+inline constexpr int kOptionFlagCount = 20;     // flag characters per section
+
+struct CycleSettings {
+  QVector<bool> options;
+  bool loop = true;
+  QString loopText;
+  friend bool operator==(const CycleSettings&, const CycleSettings&) = default;
+};
+
+// Initially as the main window's controls start: nothing ticked, both cycles on,
+// 6 hours of parking and 1 hour of house cycle.
+struct RunSettings {
+  CycleSettings parking{QVector<bool>(kParkingOptionCount, false), true, QStringLiteral("6")};
+  CycleSettings house{QVector<bool>(kHouseOptionCount, false), true, QStringLiteral("1")};
+  friend bool operator==(const RunSettings&, const RunSettings&) = default;
+};
+
+inline const QString kRunSettingsFileName = QStringLiteral("config.db");
+
+// A section body: one "1"/"0" per option, "0" up to 20 characters, the cycle
+// box as "1"/"0", then the hours text.
+QString SectionBody(const CycleSettings& cycle);
+
+// Sets every option from its flag character, the cycle box from character 21
+// and the hours text from character 22 on; a missing character is no "1".
+void ApplySectionBody(const QString& body, CycleSettings& cycle);
+
+// What the main window does when the load did not return kStorageDone: ticks
+// the first option of each list besides whatever the load set.
+void TickFirstOptions(RunSettings& settings);
+
+// kStorageDone or kStorageFailed (also for more than 20 options in a list).
+int SaveRunSettings(const StorageLocation& location, const RunSettings& settings);
+
+// kStorageDone, kStorageNoFile or kStorageFailed. Applies the parking section
+// and then the house section; a missing or empty section fails the load there,
+// keeping what was applied before it.
+int LoadRunSettings(const StorageLocation& location, RunSettings& settings);
+
+}  // namespace vantuo
