@@ -4,6 +4,7 @@
 #include "run/clock.h"
 #include "run/run_host.h"
 
+#include <atomic>
 #include <functional>
 
 namespace vantuo {
@@ -19,10 +20,16 @@ class RunContext {
   Clock& clock() const { return clock_; }
   const Settings& settings() const { return settings_; }
 
-  // Every pause of the game logic goes through here.
+  // Every pause of the game logic goes through here. After a stop request a
+  // pause returns at once.
   void Pause(int ms);
   // Sees every pause as the game logic asked for it (before scaling).
   void SetPauseObserver(std::function<void(int)> observer) { pauseObserver_ = std::move(observer); }
+
+  // Asked from another thread (the owner of a run that must end soon): the run
+  // leaves at its next check and every later pause is skipped.
+  void RequestStop() { stopRequested_.store(true); }
+  bool StopRequested() const { return stopRequested_.load(); }
 
   // "[hh:nn:ss]" of now.
   QString Stamp() const { return LogStamp(clock_.LocalTime()); }
@@ -37,6 +44,7 @@ class RunContext {
   const Settings& settings_;
   double pauseScale_;
   std::function<void(int)> pauseObserver_;
+  std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace vantuo

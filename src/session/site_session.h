@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "session/client_settings.h"
+#include "session/form_encoding.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,31 +11,9 @@
 
 namespace vantuo {
 
-// The proxy every client created from now on goes through. Written once at
-// start-up (DiscoverProxy) and read-only afterwards.
-struct ProxySettings {
-  bool proxyEnabled = false;
-  QString proxyHost;
-  int proxyPort = 80;
-};
-
-// What every client for the site is created with.
-struct ClientSettings {
-  QString siteRoot;  // "http://host[:port]", no trailing "/"
-  int connectTimeoutMs = 15000;
-  int readTimeoutMs = 60000;  // no data for this long ends a request
-  ProxySettings proxy;
-};
-
 // An http or https address with a host and without a trailing "/"; anything else
 // is refused before a request is sent.
 bool IsUsableSiteRoot(const QString& siteRoot);
-
-// The site's own form encoding: in each line only the text after the first "="
-// is escaped, and only space, control characters, "*#%<> []" and characters
-// above U+20AC, as "%XX" bytes of their UTF-8. Lines are joined with "&".
-QByteArray EncodeFormLine(const QString& line);
-QByteArray EncodeForm(const QStringList& lines);
 
 // How a reply body becomes text: by the charset the reply declares (UTF-8 when
 // it declares none), or as UTF-8 whatever it declares.
@@ -54,11 +34,14 @@ extern const AppEntry kFriendTrading;
 }  // namespace apps
 
 class HttpClient;
+struct HttpReply;
 
 // One run's session with the site. Login creates a fresh client (and cookie
 // store) for each account; Logout ends it. Get and PostForm report a failed
 // request (no connection, time-out, HTTP status 400 or above) as an empty
 // optional; the other operations report failures only through their result.
+// Get and PostForm without a client (a one-off use) create one first. With a
+// site root that IsUsableSiteRoot refuses, no request is ever sent.
 // A session belongs to the thread of its run.
 class SiteSession {
  public:
@@ -72,6 +55,7 @@ class SiteSession {
   std::optional<QString> PostForm(const QString& path, const QStringList& form,
                                   BodyDecoding decoding = BodyDecoding::Declared);
   QString FinalAddress() const { return finalAddress_; }
+  // Ends the session whatever the site answers; false without a session.
   bool Logout();
   void EnterApp(const AppEntry& app);
 
@@ -80,9 +64,17 @@ class SiteSession {
   const QString& siteRoot() const { return settings_.siteRoot; }
 
  private:
-  void StartClient();
+  enum class Method { Get, Post };
+
+  bool EnsureClient();
+  // The reply (valid until the next request), or null when the request
+  // failed; updates FinalAddress either way.
+  const HttpReply* Send(Method method, const QString& pathAndQuery, const QStringList& form);
+  std::optional<QString> SendForText(Method method, const QString& pathAndQuery, const QStringList& form,
+                                     BodyDecoding decoding);
 
   ClientSettings settings_;
+  bool usableRoot_;
   std::unique_ptr<HttpClient> client_;
   QString finalAddress_;
 };

@@ -1,0 +1,124 @@
+#include "cli/cli_program.h"
+
+#include "cli/console_host.h"
+#include "cli/parking_command.h"
+#include "cli/storage_commands.h"
+#include "demosite/demo_site.h"
+#include "run/run_context.h"
+#include "session/site_session.h"
+#include "storage/list_stores.h"
+
+#include <QDir>
+
+namespace vantuo::cli {
+namespace {
+
+constexpr quint32 kDemoSeed = 1;
+constexpr int kDemoAccounts = 5;
+
+ClientSettings ClientSettingsFrom(const Settings& settings, bool loopbackDemo) {
+  ClientSettings client;
+  client.siteRoot = settings.Text(keys::kSiteRoot);
+  client.connectTimeoutMs = settings.Number(keys::kConnectTimeoutMs);
+  // The demo site is on this computer: no proxy stands between.
+  if (!loopbackDemo) client.proxy = DiscoverProxy();
+  return client;
+}
+
+}  // namespace
+
+CliProgram::CliProgram(CliOptions options, QTextStream& out, QTextStream& err)
+    : options_(std::move(options)), out_(out), err_(err) {}
+
+CliProgram::~CliProgram() = default;
+
+int CliProgram::Run() {
+  if (options_.demo && !StartDemo()) {
+    err_ << "vantuo-cli: the demo site could not start\n";
+    return 1;
+  }
+  if (!PrepareDataFolder()) return 1;
+  if (options_.command.isEmpty()) return RunDemoTour();
+  return Dispatch(options_.command);
+}
+
+bool CliProgram::StartDemo() {
+  demo::DemoOptions demoOptions;
+  demoOptions.seed = kDemoSeed;
+  demoOptions.accountCount = kDemoAccounts;
+  demoSite_ = std::make_unique<demo::DemoSite>(demoOptions);
+  if (!demoSite_->Start()) return false;
+  options_.site = demoSite_->root();
+  if (options_.dataDir.isEmpty()) {
+    demoFolder_ = std::make_unique<QTemporaryDir>();
+    if (!demoFolder_->isValid()) return false;
+    options_.dataDir = demoFolder_->path();
+  }
+  return true;
+}
+
+bool CliProgram::PrepareDataFolder() {
+  dataFolder_ = ResolveDataFolder(options_.dataDir);
+  if (dataFolder_.isEmpty()) {
+    err_ << "vantuo-cli: the data folder cannot be used\n";
+    return false;
+  }
+  settings_ = Settings(QDir(dataFolder_).filePath(QStringLiteral("vantuo.ini")));
+  for (const QString& assignment : options_.settingOverrides) settings_.Override(assignment);
+  if (!options_.site.isEmpty()) settings_.Set(keys::kSiteRoot, options_.site);
+
+  // A fresh demo folder starts with the demo site's accounts.
+  if (demoSite_ && demoFolder_) {
+    AccountStore accounts(StorageLocation::InFolder(dataFolder_, settings_));
+    AccountList list;
+    for (const demo::DemoAccount& account : demoSite_->Accounts()) list.Append(account.email, account.password);
+    if (accounts.Save(list) != kStorageDone) {
+      err_ << "vantuo-cli: the demo accounts could not be written\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+int CliProgram::Dispatch(const QStringList& command) {
+  const QString& name = command.front();
+  if (IsStorageCommand(name)) return RunStorageCommand(command, dataFolder_, settings_, out_, err_);
+  if (name == QLatin1String("check-site")) return command.size() == 1 ? RunCheckSite() : 2;
+  if (name == QLatin1String("parking")) return RunGame(command);
+  err_ << "vantuo-cli: unknown command " << name << "\n" << UsageText();
+  return 2;
+}
+
+int CliProgram::RunCheckSite() {
+  ConsoleHost host(out_, options_.logFormat);
+  SystemClock clock;
+  const RunContext context(host, clock, settings_, options_.pauseScale);
+  if (CheckSiteReachable(ClientSettingsFrom(settings_, demoSite_ != nullptr))) return 0;
+  context.Log(QStringLiteral("网络链接不正常"), kParkingPane, kRed);
+  return 3;
+}
+
+int CliProgram::RunGame(const QStringList& command) {
+  AccountStore accounts(StorageLocation::InFolder(dataFolder_, settings_));
+  if (accounts.Load() == kStorageFailed) {
+    err_ << "vantuo-cli: the account list cannot be read\n";
+    return 1;
+  }
+  ConsoleHost host(out_, options_.logFormat);
+  SystemClock clock;
+  RunContext context(host, clock, settings_, options_.pauseScale);
+  const ClientSettings client = ClientSettingsFrom(settings_, demoSite_ != nullptr);
+  return RunParkingCommand(command, context, client, accounts.Snapshot(), err_);
+}
+
+int CliProgram::RunDemoTour() {
+  if (!demoSite_) {
+    err_ << "vantuo-cli: no command given\n" << UsageText();
+    return 2;
+  }
+  out_ << "demo site: " << demoSite_->root() << "\n";
+  out_.flush();
+  return RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("11")});
+}
+
+}  // namespace vantuo::cli

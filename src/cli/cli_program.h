@@ -1,0 +1,47 @@
+#pragma once
+
+#include "cli/cli_options.h"
+#include "platform/settings.h"
+
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <memory>
+
+namespace vantuo::demo {
+class DemoSite;
+}
+
+namespace vantuo::cli {
+
+// The headless program: sets up the data folder, the settings and (with
+// --demo) the built-in demo site, then runs one command. Returns the exit
+// status: 0 ran, 1 the data folder or a stored file could not be used, 2 a usage
+// error or a refused entry, 3 the site check failed.
+class CliProgram {
+ public:
+  CliProgram(CliOptions options, QTextStream& out, QTextStream& err);
+  ~CliProgram();
+  CliProgram(const CliProgram&) = delete;
+  CliProgram& operator=(const CliProgram&) = delete;
+
+  int Run();
+
+ private:
+  bool StartDemo();
+  bool PrepareDataFolder();
+  int Dispatch(const QStringList& command);
+  int RunCheckSite();
+  int RunGame(const QStringList& command);
+  int RunDemoTour();
+
+  CliOptions options_;
+  QTextStream& out_;
+  QTextStream& err_;
+  QString dataFolder_;
+  Settings settings_;
+  std::unique_ptr<demo::DemoSite> demoSite_;
+  std::unique_ptr<QTemporaryDir> demoFolder_;
+};
+
+}  // namespace vantuo::cli

@@ -1,0 +1,257 @@
+#include "games/parking/parking_readers.h"
+
+#include "platform/settings.h"
+#include "session/page_script.h"
+#include "session/scraping.h"
+
+#include <QJsonObject>
+
+#include <utility>
+
+namespace vantuo {
+namespace {
+
+// The JSON object the home page embeds, when the page is readable at all.
+struct HomePage {
+  bool readable = false;
+  std::optional<QJsonObject> data;  // empty when readable but no JSON object
+};
+
+// Takes the tokens off the page (each only when the page yields one) and cuts
+// out the user data. The page counts as readable with tokens held from an
+// earlier page.
+HomePage ReadHomePage(const std::optional<QString>& page, ParkingTokens& tokens, int scriptTimeoutMs) {
+  if (!page) return {};
+  const QString verify = ExtractBetween(*page, QStringLiteral("g_verify = \""), QStringLiteral("\";"));
+  if (!verify.isEmpty()) tokens.Verify = verify;
+  const AccToken acc = ComputeAccToken(*page, QStringLiteral("function _bodyonload()"), scriptTimeoutMs);
+  if (acc.found) tokens.Acc = acc.token;
+  const QString data = ExtractBetween(*page, QStringLiteral("v_userdata = "), QStringLiteral("};")) +
+                       QLatin1Char('}');
+  HomePage home;
+  home.readable = !tokens.Verify.isEmpty() && !tokens.Acc.isEmpty() && data.startsWith(QLatin1Char('{'));
+  if (home.readable) home.data = ParseJsonObject(data);
+  return home;
+}
+
+// A member as text; empty when the object lacks it.
+QString Member(const QJsonObject& object, const QString& key) { return JsonText(object, key).value_or(QString()); }
+
+bool ReadUser(const QJsonObject& data, ParkingUser& user) {
+  const std::optional<QJsonObject> object = JsonObject(data, QStringLiteral("user"));
+  if (!object) return false;
+  user.uid = Member(*object, QStringLiteral("uid"));
+  user.real_name = Member(*object, QStringLiteral("real_name"));
+  user.cash = Member(*object, QStringLiteral("cash"));
+  return true;
+}
+
+ParkingCar CarFrom(const QJsonObject& object) {
+  ParkingCar car;
+  car.carid = Member(object, QStringLiteral("carid"));
+  car.car_name = Member(object, QStringLiteral("car_name"));
+  car.park_uid = Member(object, QStringLiteral("park_uid"));
+  car.parkid = Member(object, QStringLiteral("parkid"));
+  car.ctime = Member(object, QStringLiteral("ctime"));
+  car.park_real_name = Member(object, QStringLiteral("park_real_name"));
+  car.neighbor = Member(object, QStringLiteral("neighbor"));
+  car.colour = ColourCodeOfLogo(Member(object, QStringLiteral("car_logo_flash")));
+  car.park_profit = Member(object, QStringLiteral("park_profit"));
+  car.park_moneyminute = Member(object, QStringLiteral("park_moneyminute"));
+  return car;
+}
+
+// Highest key first, by plain exchanges: entries with equal keys are never
+// exchanged with each other, so their order is the one the exchanges leave.
+template <typename T>
+void ExchangeSortDescending(QVector<T>& items, QVector<qint64>& keys) {
+  for (qsizetype i = 0; i + 1 < items.size(); ++i) {
+    for (qsizetype k = items.size() - 1; k > i; --k) {
+      if (keys[i] < keys[k]) {
+        std::swap(items[i], items[k]);
+        std::swap(keys[i], keys[k]);
+      }
+    }
+  }
+}
+
+// The "full" member in its raw notation: a string is cut at `",`, a number at ",".
+QString RawFull(const QString& raw) {
+  const QString quoted = QStringLiteral("\"full\":\"");
+  if (raw.contains(quoted)) return ExtractBetween(raw, quoted, QStringLiteral("\","));
+  return ExtractBetween(raw, QStringLiteral("\"full\":"), QStringLiteral(","));
+}
+
+// Fills MovableCars from the car list; false when a car is unreadable.
+bool ReadMovableCars(const QJsonObject& data, ParkingState& state, qint64 nowUnixSeconds) {
+  const std::optional<QString> carList = JsonText(data, QStringLiteral("car"));
+  if (!carList) return false;
+  QString rest = *carList;
+  state.movableCars.clear();
+  while (const std::optional<FlatObject> element = TakeNextFlatObject(rest)) {
+    if (!element->object) return false;
+    ParkingCar car = CarFrom(*element->object);
+    const std::optional<qint64> ctime = WholeNumber(car.ctime);
+    if (!ctime) return false;
+    const bool movable = MinutesSince(*ctime, nowUnixSeconds) >= kMinutesBeforeMove || car.park_real_name.isEmpty();
+    if (movable) state.movableCars.append(std::move(car));
+  }
+  QVector<qint64> earnings;
+  for (const MovableCar& car : std::as_const(state.movableCars)) {
+    earnings.append(WholeNumber(car.park_moneyminute).value_or(0));
+  }
+  ExchangeSortDescending(state.movableCars, earnings);
+  return true;
+}
+
+// Fills ParkingFriends with the friends whose lot is not full; false when a
+// listed friend is unreadable.
+bool ReadParkingFriends(const QString& page, ParkingState& state) {
+  QString rest = ExtractBetween(page, QStringLiteral("var v_frienddata = "), QStringLiteral("];"));
+  state.parkingFriends.clear();
+  while (const std::optional<FlatObject> element = TakeNextFlatObject(rest)) {
+    const QString full = RawFull(element->text);
+    if (full != QLatin1String("0")) continue;
+    if (!element->object) return false;
+    ParkingFriend parkingFriend;
+    parkingFriend.uid = Member(*element->object, QStringLiteral("uid"));
+    parkingFriend.real_name = Member(*element->object, QStringLiteral("real_name"));
+    parkingFriend.scenemoney = Member(*element->object, QStringLiteral("scenemoney"));
+    parkingFriend.full = full;
+    parkingFriend.neighbor = ExtractBetween(element->text, QStringLiteral("\"neighbor\":"), QStringLiteral(","));
+    state.parkingFriends.append(std::move(parkingFriend));
+  }
+  return true;
+}
+
+bool SortFriendsByScene(ParkingState& state) {
+  if (state.parkingFriends.size() < 2) return true;
+  QVector<qint64> scenes;
+  for (const ParkingFriend& parkingFriend : std::as_const(state.parkingFriends)) {
+    const std::optional<qint64> scene = WholeNumber(parkingFriend.scenemoney);
+    if (!scene) return false;
+    scenes.append(*scene);
+  }
+  ExchangeSortDescending(state.parkingFriends, scenes);
+  return true;
+}
+
+int ScriptTimeoutMs(const RunContext& context) { return context.settings().Number(keys::kScriptTimeoutMs); }
+
+}  // namespace
+
+QString ParkingHomePath() { return QStringLiteral("/app/app.php?aid=1040&") + MakeCacheBuster(); }
+
+QString FriendLotEndpoint(const QString& neighbor) {
+  if (neighbor == QLatin1String("0")) return QStringLiteral("/parking/user.php");
+  if (neighbor == QLatin1String("1")) return QStringLiteral("/parking/neighbor.php");
+  return {};
+}
+
+QString ReplyErrno(const QString& reply) {
+  return ExtractBetween(reply, QStringLiteral("\"errno\":"), QStringLiteral(","));
+}
+
+int ReadParkingStateFromPage(const std::optional<QString>& page, ParkingState& state, qint64 nowUnixSeconds,
+                             int scriptTimeoutMs) {
+  const HomePage home = ReadHomePage(page, state.parkingTokens, scriptTimeoutMs);
+  if (!home.data) return 0;
+  if (!ReadUser(*home.data, state.parkingUser)) return 0;
+  if (!ReadMovableCars(*home.data, state, nowUnixSeconds)) return 0;
+  if (state.movableCars.isEmpty()) return 1;
+  if (!ReadParkingFriends(*page, state)) return 0;
+  if (state.parkingFriends.isEmpty()) return 2;
+  if (!SortFriendsByScene(state)) return 0;
+  return 3;
+}
+
+int ReadFriendLotFromReply(const std::optional<QString>& reply, ParkingState& state) {
+  if (!reply) return 0;
+  const std::optional<QJsonObject> lot = ParseJsonObject(*reply);
+  if (!lot) return 0;
+  const std::optional<QJsonObject> owner = JsonObject(*lot, QStringLiteral("user"));
+  const std::optional<QString> spaces = JsonText(*lot, QStringLiteral("parking"));
+  if (!owner || !spaces) return 0;
+  if (!owner->contains(QStringLiteral("uid")) || !owner->contains(QStringLiteral("real_name"))) return 0;
+  int status = 2;
+  state.freeSpaces.clear();
+  QString rest = *spaces;
+  while (const std::optional<FlatObject> element = TakeNextFlatObject(rest)) {
+    if (!element->object) return status;
+    FreeSpace space;
+    space.parkid = Member(*element->object, QStringLiteral("parkid"));
+    space.carid = Member(*element->object, QStringLiteral("carid"));
+    space.car_name = Member(*element->object, QStringLiteral("car_name"));
+    if (!space.car_name.isEmpty()) continue;
+    const std::optional<qint64> parkid = WholeNumber(space.parkid);
+    if (!parkid) return status;
+    if (HasReservedBits(*parkid)) continue;
+    state.freeSpaces.append(std::move(space));
+    status = 3;
+  }
+  return status;
+}
+
+int ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& state, int scriptTimeoutMs) {
+  const HomePage home = ReadHomePage(page, state.parkingTokens, scriptTimeoutMs);
+  if (!home.readable) return 1;
+  if (!home.data || !ReadUser(*home.data, state.parkingUser)) return 0;
+  const std::optional<QString> spaces = JsonText(*home.data, QStringLiteral("parking"));
+  if (!spaces) return 0;
+  // A slot the reply does not fill is empty rather than a stale car.
+  state.ownLot.fill(OwnLotSlot{});
+  int status = 0;
+  QString rest = *spaces;
+  for (int k = 0; k < kOwnLotSlots; ++k) {
+    const std::optional<FlatObject> element = TakeNextFlatObject(rest);
+    if (!element || !element->object) break;
+    const QJsonObject& object = *element->object;
+    OwnLotSlot& slot = state.ownLot[static_cast<size_t>(k)];
+    slot.parkid = Member(object, QStringLiteral("parkid"));
+    slot.car_uid = Member(object, QStringLiteral("car_uid"));
+    slot.car_real_name = Member(object, QStringLiteral("car_real_name"));
+    slot.ctime = Member(object, QStringLiteral("ctime"));
+    slot.car_name = Member(object, QStringLiteral("car_name"));
+    slot.colour = ColourCodeOfLogo(Member(object, QStringLiteral("car_logo_flash")));
+    slot.car_profit = Member(object, QStringLiteral("car_profit"));
+    status = 3;
+  }
+  return status;
+}
+
+int ReadMyCarsFromPage(const std::optional<QString>& page, ParkingState& state, int scriptTimeoutMs) {
+  const HomePage home = ReadHomePage(page, state.parkingTokens, scriptTimeoutMs);
+  if (!home.data) return 0;
+  const std::optional<QString> carList = JsonText(*home.data, QStringLiteral("car"));
+  if (!carList) return 0;
+  state.myCars.clear();
+  QString rest = *carList;
+  while (const std::optional<FlatObject> element = TakeNextFlatObject(rest)) {
+    if (!element->object) return 0;
+    state.myCars.append(CarFrom(*element->object));
+  }
+  return 3;
+}
+
+int ReadParkingState(ParkingPlay& play) {
+  const std::optional<QString> page = play.session.Get(ParkingHomePath());
+  return ReadParkingStateFromPage(page, play.state, play.context.clock().UnixSeconds(), ScriptTimeoutMs(play.context));
+}
+
+int ReadFriendLot(ParkingPlay& play, const QString& puid, const QString& neighbor) {
+  const QString endpoint = FriendLotEndpoint(neighbor);
+  if (endpoint.isEmpty()) return 0;
+  const QString query = QStringLiteral("?verify=") + play.state.parkingTokens.Verify + QStringLiteral("&puid=") +
+                        puid + QStringLiteral("&_=");
+  return ReadFriendLotFromReply(play.session.Get(endpoint + query), play.state);
+}
+
+int ReadOwnLot(ParkingPlay& play) {
+  return ReadOwnLotFromPage(play.session.Get(ParkingHomePath()), play.state, ScriptTimeoutMs(play.context));
+}
+
+int ReadMyCars(ParkingPlay& play) {
+  return ReadMyCarsFromPage(play.session.Get(ParkingHomePath()), play.state, ScriptTimeoutMs(play.context));
+}
+
+}  // namespace vantuo

@@ -1,0 +1,36 @@
+#include "services/usage_counter.h"
+
+#include "session/http_client.h"
+
+#include <QUrl>
+
+namespace vantuo {
+namespace {
+constexpr int kCounterReadTimeoutMs = 60000;
+}
+
+QString CounterAddress(const Settings& settings) {
+  QString base = settings.Text(keys::kCounterHost).trimmed();
+  if (base.isEmpty()) return {};
+  if (!base.contains(QStringLiteral("://"))) base.prepend(QStringLiteral("http://"));
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  const QUrl url(base, QUrl::StrictMode);
+  const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+  if (!url.isValid() || !web || url.host().isEmpty() || url.hasQuery() || url.hasFragment()) return {};
+  const auto encoded = [](const QString& value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value.trimmed()));
+  };
+  return base + QStringLiteral("/counter.php?i=") + encoded(settings.Text(keys::kCounterI)) +
+         QStringLiteral("&c=") + encoded(settings.Text(keys::kCounterC));
+}
+
+int CountUsage(const Settings& settings, const ClientSettings& client) {
+  const QString address = CounterAddress(settings);
+  if (address.isEmpty()) return -1;
+  ClientSettings counterClient = client;
+  counterClient.readTimeoutMs = kCounterReadTimeoutMs;
+  HttpClient oneOff(counterClient);
+  return oneOff.Post(address.toUtf8(), QByteArray()).ok() ? 3 : -1;
+}
+
+}  // namespace vantuo

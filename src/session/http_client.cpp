@@ -1,0 +1,225 @@
+#include "session/http_client.h"
+
+#include "platform/codepage.h"
+
+#include <QByteArrayView>
+
+#include <algorithm>
+
+namespace vantuo {
+namespace {
+
+constexpr long kMaxRedirects = 20;
+constexpr int kLongestPollMs = 1000;
+// Stands for "the transfer machinery itself failed" when curl gave no code.
+constexpr CURLcode kMachineryFailed = CURLE_FAILED_INIT;
+
+bool CurlReady() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
+}
+
+bool IsGbkLabel(QByteArrayView charset) { return charset == "gb2312" || charset == "gbk" || charset == "x-gbk"; }
+
+long SecondsRoundedUp(std::chrono::milliseconds duration) {
+  return static_cast<long>((duration.count() + 999) / 1000);
+}
+
+}  // namespace
+
+QByteArray DeclaredCharset(QByteArrayView contentType) {
+  qsizetype separator = contentType.indexOf(';');
+  while (separator >= 0) {
+    const qsizetype next = contentType.indexOf(';', separator + 1);
+    const qsizetype end = next < 0 ? contentType.size() : next;
+    const QByteArrayView parameter = contentType.sliced(separator + 1, end - separator - 1).trimmed();
+    const qsizetype equals = parameter.indexOf('=');
+    if (equals >= 0 && parameter.first(equals).trimmed().compare("charset", Qt::CaseInsensitive) == 0) {
+      QByteArrayView value = parameter.sliced(equals + 1).trimmed();
+      if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
+        value = value.sliced(1, value.size() - 2).trimmed();
+      }
+      return value.toByteArray().toLower();
+    }
+    separator = next;
+  }
+  return {};
+}
+
+QString DecodeBody(const QByteArray& body, const QByteArray& declaredCharset) {
+  if (declaredCharset.isEmpty() || declaredCharset == "utf-8" || declaredCharset == "utf8") {
+    return QString::fromUtf8(body);
+  }
+  return DecodeCharset(body, IsGbkLabel(declaredCharset) ? QByteArray("gb18030") : declaredCharset);
+}
+
+HttpClient::HttpClient(const ClientSettings& settings) : readTimeout_(settings.readTimeoutMs) {
+  usable_ = CurlReady() && Configure(settings);
+}
+
+HttpClient::~HttpClient() = default;
+
+bool HttpClient::Configure(const ClientSettings& settings) {
+  multi_.reset(curl_multi_init());
+  easy_.reset(curl_easy_init());
+  if (!multi_ || !easy_) return false;
+
+  postHeaders_.reset(curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
+  // Browsers send a form at once; no "Expect: 100-continue" round trip.
+  if (!postHeaders_ || !curl_slist_append(postHeaders_.get(), "Expect:")) return false;
+
+  if (settings.proxy.proxyEnabled) {
+    proxy_ = "http://" + settings.proxy.proxyHost.toUtf8() + ':' + QByteArray::number(settings.proxy.proxyPort);
+  }
+
+  CURL* easy = easy_.get();
+  bool ok = true;
+  const auto set = [&](CURLoption option, auto value) {
+    ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+  };
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_COOKIEFILE, "");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(settings.connectTimeoutMs, 0)));
+  if (readTimeout_.count() > 0) {
+    // A backstop in whole seconds; the transfer loop keeps the exact time.
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, SecondsRoundedUp(readTimeout_));
+  }
+  // An empty proxy text also keeps curl from taking one from the environment.
+  set(CURLOPT_PROXY, proxy_.constData());
+  set(CURLOPT_NOPROXY, "");
+  set(CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+  set(CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+  set(CURLOPT_PREREQFUNCTION, &HttpClient::OnRequestReady);
+  set(CURLOPT_PREREQDATA, static_cast<void*>(this));
+  return ok;
+}
+
+const HttpReply& HttpClient::Get(const QByteArray& url) {
+  if (usable_) {
+    curl_easy_setopt(easy_.get(), CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  }
+  return Perform(url);
+}
+
+const HttpReply& HttpClient::Post(const QByteArray& url, const QByteArray& formBody) {
+  if (usable_) {
+    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(formBody.size()));
+    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDS, formBody.constData());
+    curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, postHeaders_.get());
+  }
+  return Perform(url);
+}
+
+const HttpReply& HttpClient::Perform(const QByteArray& url) {
+  reply_.failure = HttpFailure::None;
+  reply_.status = 0;
+  reply_.effectiveUrl.clear();
+  reply_.charset.clear();
+  reply_.body.resize(0);  // keeps the buffer for the next reply
+
+  if (!usable_ || curl_easy_setopt(easy_.get(), CURLOPT_URL, url.constData()) != CURLE_OK) {
+    reply_.failure = HttpFailure::Transfer;
+    reply_.effectiveUrl = QString::fromUtf8(url);
+    return reply_;
+  }
+  bool readTimedOut = false;
+  const CURLcode result = RunTransfer(&readTimedOut);
+  CollectReplyInfo(result, readTimedOut);
+  return reply_;
+}
+
+// curl_easy_perform's own loop, with the read time-out kept to the
+// millisecond: curl checks its low-speed limit only once a second.
+CURLcode HttpClient::RunTransfer(bool* readTimedOut) {
+  requestSent_ = false;
+  lastData_ = Clock::now();
+  CURLM* multi = multi_.get();
+  if (curl_multi_add_handle(multi, easy_.get()) != CURLM_OK) return kMachineryFailed;
+
+  CURLcode result = kMachineryFailed;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    if (running == 0) {
+      int queued = 0;
+      const CURLMsg* message = curl_multi_info_read(multi, &queued);
+      if (message && message->msg == CURLMSG_DONE) result = message->data.result;
+      break;
+    }
+    const Clock::time_point now = Clock::now();
+    if (ReadTimeOutPassed(now)) {
+      *readTimedOut = true;
+      break;
+    }
+    if (curl_multi_poll(multi, nullptr, 0, PollWaitMs(now), nullptr) != CURLM_OK) break;
+  }
+  // Removing a transfer that has not finished closes its connection.
+  curl_multi_remove_handle(multi, easy_.get());
+  return result;
+}
+
+bool HttpClient::ReadTimeOutPassed(Clock::time_point now) const {
+  return requestSent_ && readTimeout_.count() > 0 && now - lastData_ >= readTimeout_;
+}
+
+int HttpClient::PollWaitMs(Clock::time_point now) const {
+  if (!requestSent_ || readTimeout_.count() <= 0) return kLongestPollMs;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(readTimeout_ - (now - lastData_));
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, kLongestPollMs));
+}
+
+void HttpClient::CollectReplyInfo(CURLcode result, bool readTimedOut) {
+  CURL* easy = easy_.get();
+  const char* effectiveUrl = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl) {
+    reply_.effectiveUrl = QString::fromUtf8(effectiveUrl);
+  }
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply_.status);
+  const char* contentType = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+    reply_.charset = DeclaredCharset(QByteArrayView(contentType));
+  }
+
+  if (readTimedOut || result == CURLE_OPERATION_TIMEDOUT) {
+    reply_.failure = HttpFailure::TimedOut;
+  } else if (result != CURLE_OK) {
+    reply_.failure = HttpFailure::Transfer;
+  } else if (reply_.status >= 400) {
+    reply_.failure = HttpFailure::ErrorStatus;
+  }
+}
+
+size_t HttpClient::OnBody(char* data, size_t size, size_t count, void* self) {
+  auto* client = static_cast<HttpClient*>(self);
+  const size_t bytes = size * count;
+  client->reply_.body.append(data, static_cast<qsizetype>(bytes));
+  client->lastData_ = Clock::now();
+  return bytes;
+}
+
+size_t HttpClient::OnHeader(char* data, size_t size, size_t count, void* self) {
+  auto* client = static_cast<HttpClient*>(self);
+  const size_t bytes = size * count;
+  // A status line opens a new response (after a redirect): the body kept is
+  // that of the last one.
+  if (QByteArrayView(data, static_cast<qsizetype>(bytes)).startsWith("HTTP/")) client->reply_.body.resize(0);
+  client->lastData_ = Clock::now();
+  return bytes;
+}
+
+int HttpClient::OnRequestReady(void* self, char*, char*, int, int) {
+  auto* client = static_cast<HttpClient*>(self);
+  client->requestSent_ = true;
+  client->lastData_ = Clock::now();
+  return CURL_PREREQFUNC_OK;
+}
+
+}  // namespace vantuo

@@ -1,0 +1,67 @@
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+Outcome RunCli(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral(VANTUO_CLI_PROGRAM), arguments);
+  process.closeWriteChannel();
+  if (!process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished();
+  }
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(CliProgram, ExitStatusOfUsageErrorsAndHelp) {
+  EXPECT_EQ(RunCli({QStringLiteral("--help")}).exitCode, 0);
+  EXPECT_EQ(RunCli({}).exitCode, 2);
+  EXPECT_EQ(RunCli({QStringLiteral("--demo"), QStringLiteral("no-such-command")}).exitCode, 2);
+}
+
+TEST(CliProgram, CheckSiteAnswersOnTheDemoSiteAndFailsRedWithoutASite) {
+  EXPECT_EQ(RunCli({QStringLiteral("--demo"), QStringLiteral("check-site")}).exitCode, 0);
+
+  QTemporaryDir data;
+  // Port 9 on loopback: nothing listens there.
+  const Outcome down = RunCli({QStringLiteral("--data-dir"), data.path(), QStringLiteral("--site"),
+                               QStringLiteral("http://127.0.0.1:9"), QStringLiteral("--log-format"),
+                               QStringLiteral("tsv"), QStringLiteral("check-site")});
+  EXPECT_EQ(down.exitCode, 3);
+  EXPECT_TRUE(down.out.contains(QStringLiteral("append\t0\t255\t"))) << down.out.toStdString();
+  EXPECT_TRUE(down.out.contains(QStringLiteral("]网络链接不正常")));
+
+  const Outcome unset = RunCli({QStringLiteral("--data-dir"), data.path(), QStringLiteral("check-site")});
+  EXPECT_EQ(unset.exitCode, 3);
+}
+
+TEST(CliProgram, DemoFillsAFreshDataFolderWithTheDemoAccountsWithoutShowingPasswords) {
+  const Outcome listed = RunCli({QStringLiteral("--demo"), QStringLiteral("accounts"), QStringLiteral("list")});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+  const QStringList emails = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  EXPECT_EQ(emails.size(), 5);
+  for (const QString& email : emails) EXPECT_TRUE(email.contains(QLatin1Char('@'))) << email.toStdString();
+  EXPECT_FALSE(listed.out.contains(QLatin1Char('+')));  // every demo password holds a "+"
+}
+
+TEST(CliProgram, TheDemoTourLogsEveryAccountInAndOut) {
+  const Outcome tour = RunCli({QStringLiteral("--demo"), QStringLiteral("--pause-scale"), QStringLiteral("0")});
+  ASSERT_EQ(tour.exitCode, 0) << tour.err.toStdString();
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_TRUE(tour.out.contains(QStringLiteral("登录成功:demo%1@").arg(i))) << tour.out.toStdString();
+  }
+  EXPECT_EQ(tour.out.count(QStringLiteral("登录成功:")), tour.out.count(QStringLiteral("退出成功")));
+  EXPECT_FALSE(tour.out.contains(QStringLiteral("登录失败")));
+}
+
+}  // namespace

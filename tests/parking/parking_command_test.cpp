@@ -1,0 +1,122 @@
+#include "cli/parking_command.h"
+#include "parking/parking_pages.h"
+#include "support/recording_host.h"
+
+#include <gtest/gtest.h>
+
+namespace vantuo {
+namespace {
+
+using testing::FixedClock;
+using testing::RecordingHost;
+
+AccountList ThreeAccounts() {
+  AccountList accounts;
+  for (int i = 0; i < 3; ++i) accounts.Append(QStringLiteral("u%1@demo").arg(i), QStringLiteral("pw-secret-%1").arg(i));
+  return accounts;
+}
+
+struct CommandResult {
+  int status;
+  QString err;
+  QStringList lines;
+  RunOptions options;
+  QStringList hooks;
+};
+
+// Runs the command against a site root that refuses every request, so each
+// account turn ends at its log-in.
+CommandResult RunCommand(const QStringList& arguments, RunOptions startOptions = {}) {
+  RecordingHost host;
+  host.SetOptions(startOptions);
+  FixedClock clock;
+  const Settings settings;
+  RunContext context(host, clock, settings, 0.0);
+  QString err;
+  QTextStream errStream(&err);
+  const int status = cli::RunParkingCommand(QStringList{QStringLiteral("parking")} + arguments, context,
+                                            ClientSettings{}, ThreeAccounts(), errStream);
+  errStream.flush();
+  return {status, err, host.Texts(kParkingPane), host.Options(), host.Hooks()};
+}
+
+TEST(ParkingCommand, UsageErrors) {
+  const QStringList cases[] = {
+      {QStringLiteral("--accounts")},
+      {QStringLiteral("--accounts"), QStringLiteral("3")},
+      {QStringLiteral("--accounts"), QStringLiteral("0,x")},
+      {QStringLiteral("--options"), QStringLiteral("102")},
+      {QStringLiteral("--options"), QString(21, QLatin1Char('1'))},
+      {QStringLiteral("--manual"), QStringLiteral("drive"), QStringLiteral("--email"), QStringLiteral("e"),
+       QStringLiteral("--password"), QStringLiteral("p")},
+      {QStringLiteral("--manual"), QStringLiteral("park"), QStringLiteral("--email"), QStringLiteral("e")},
+      {QStringLiteral("--email"), QStringLiteral("e"), QStringLiteral("--password"), QStringLiteral("p")},
+      {QStringLiteral("--manual"), QStringLiteral("park"), QStringLiteral("--accounts"), QStringLiteral("0"),
+       QStringLiteral("--email"), QStringLiteral("e"), QStringLiteral("--password"), QStringLiteral("p")},
+      {QStringLiteral("--fast")},
+      {QStringLiteral("--accounts"), QStringLiteral("0"), QStringLiteral("--accounts"), QStringLiteral("1")},
+      {QStringLiteral("--manual"), QStringLiteral("park"), QStringLiteral("--email"), QStringLiteral("e"),
+       QStringLiteral("--password"), QStringLiteral("p"), QStringLiteral("pw-typed-here")},
+  };
+  for (const QStringList& arguments : cases) {
+    const CommandResult result = RunCommand(arguments);
+    const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(result.status, 2) << shown;
+    EXPECT_TRUE(result.err.contains(QStringLiteral("usage: vantuo-cli parking"))) << shown;
+    EXPECT_FALSE(result.err.contains(QStringLiteral("pw-typed-here"))) << shown;
+    EXPECT_TRUE(result.hooks.isEmpty()) << shown;  // no run started
+  }
+}
+
+TEST(ParkingCommand, AutomaticRunOverTheChosenAccounts) {
+  const struct {
+    QStringList arguments;
+    RunOptions start;
+    QStringList served;
+    QVector<bool> options;
+  } cases[] = {
+      {{}, {}, {QStringLiteral("u0@demo"), QStringLiteral("u1@demo"), QStringLiteral("u2@demo")},
+       {true, false, false, false, false, false, false}},
+      {{QStringLiteral("--accounts"), QStringLiteral("0,2"), QStringLiteral("--options"), QStringLiteral("011")},
+       {},
+       {QStringLiteral("u0@demo"), QStringLiteral("u2@demo")},
+       {false, true, true, false, false, false, false}},
+      {{QStringLiteral("--accounts"), QString()}, {}, {}, {true, false, false, false, false, false, false}},
+  };
+  for (const auto& c : cases) {
+    const CommandResult result = RunCommand(c.arguments, c.start);
+    const std::string shown = c.arguments.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(result.status, 0) << shown;
+    EXPECT_EQ(result.lines.filter(QStringLiteral("登录失败:")).replaceInStrings(QStringLiteral("登录失败:"), QString()),
+              c.served)
+        << shown;
+    EXPECT_EQ(result.options.parkingOptions, c.options) << shown;
+    EXPECT_EQ(result.options.runMode, RunMode::Automatic) << shown;
+    EXPECT_TRUE(result.hooks.contains(QStringLiteral("ArmParkingCycle"))) << shown;
+  }
+}
+
+TEST(ParkingCommand, AutomaticRunKeepsTheSavedOptionsWithoutOptionDigits) {
+  RunOptions saved;
+  saved.parkingOptions = {false, true, false, false, false, false, false};
+  EXPECT_EQ(RunCommand({}, saved).options.parkingOptions, saved.parkingOptions);
+}
+
+TEST(ParkingCommand, ManualRun) {
+  const CommandResult empty = RunCommand({QStringLiteral("--manual"), QStringLiteral("report"), QStringLiteral("--email"),
+                                   QStringLiteral("x@demo"), QStringLiteral("--password"), QString()});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.lines, (QStringList{QStringLiteral("请输入Email和密码！")}));
+
+  const CommandResult ticket = RunCommand({QStringLiteral("--manual"), QStringLiteral("ticket"), QStringLiteral("--email"),
+                                    QStringLiteral(" x@demo "), QStringLiteral("--password"), QStringLiteral("pw-x")});
+  EXPECT_EQ(ticket.status, 0);
+  EXPECT_EQ(ticket.options.runMode, RunMode::Manual);
+  EXPECT_EQ(ticket.options.manualAction, ManualAction::Ticket);
+  EXPECT_EQ(ticket.lines.filter(QStringLiteral("登录失败:")), (QStringList{QStringLiteral("登录失败:x@demo")}));
+  EXPECT_FALSE(ticket.hooks.contains(QStringLiteral("ArmParkingCycle")));
+  for (const QString& line : ticket.lines) EXPECT_FALSE(line.contains(QStringLiteral("pw-x")));
+}
+
+}  // namespace
+}  // namespace vantuo
