@@ -1,4 +1,4 @@
-// Sequential GETs of a 30 KB page from a loopback server: through
+// Sequential GETs of a 30 KB page from the demo site on loopback: through
 // SiteSession::Get and through a bare libcurl easy handle with the same
 // options, interleaved in small blocks whose order rotates, so that load on
 // the machine falls on both alike. A third contender, the bare handle followed
@@ -17,12 +17,12 @@
 // Last line: "ratio R", SiteSession::Get's 10th-percentile block time divided
 // by the bare handle's.
 
+#include "demosite/demo_site.h"
 #include "session/site_session.h"
 
 #include <QString>
 
 #include <curl/curl.h>
-#include <httplib.h>
 
 #ifdef __linux__
 #include <sched.h>
@@ -67,35 +67,6 @@ double NonAsciiShare(const std::string& page) {
   const auto nonAscii = std::count_if(page.begin(), page.end(), [](char c) { return (c & 0x80) != 0; });
   return static_cast<double>(nonAscii) / static_cast<double>(page.size());
 }
-
-class PageServer {
- public:
-  explicit PageServer(std::string page) : page_(std::move(page)) {
-    server_.set_keep_alive_max_count(1000000);
-    // Without it, Nagle's algorithm and delayed ACKs add 40 ms to many replies
-    // and hide every difference between the clients.
-    server_.set_tcp_nodelay(true);
-    server_.Get("/page", [this](const httplib::Request&, httplib::Response& response) {
-      response.set_content(page_, "text/html; charset=utf-8");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~PageServer() {
-    server_.stop();
-    thread_.join();
-  }
-  PageServer(const PageServer&) = delete;
-  PageServer& operator=(const PageServer&) = delete;
-  int port() const { return port_; }
-
- private:
-  std::string page_;
-  httplib::Server server_;
-  int port_ = -1;
-  std::thread thread_;
-};
 
 size_t AppendToString(char* data, size_t size, size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
@@ -201,8 +172,15 @@ int main(int argc, char** argv) {
   }
   StayOnOneCpu();
   const std::string page = MakePage();
-  PageServer server(page);
-  const QString root = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+  vantuo::demo::DemoSite site;
+  const QString pageText = QString::fromStdString(page);
+  site.Handle(QStringLiteral("GET"), QStringLiteral("/page"),
+              [pageText](const vantuo::demo::Call&) { return vantuo::demo::Reply::Page(pageText); });
+  if (!site.Start()) {
+    std::fprintf(stderr, "the demo site could not start\n");
+    return 1;
+  }
+  const QString root = site.root();
 
   vantuo::ClientSettings settings;
   settings.siteRoot = root;
