@@ -1,12 +1,15 @@
 #include "demosite/game_module.h"
 
 #include "demosite/demo_site.h"
+#include "demosite/hit_counter.h"
+#include "demosite/parking_game.h"
 
 namespace vantuo::demo {
 
-void AddGameModules([[maybe_unused]] DemoSite& site) {
-  // One line per game, for example:
-  // site.AddModule(std::make_unique<ParkingModule>());
+void AddGameModules(DemoSite& site) {
+  // One line per game.
+  site.AddModule(std::make_unique<ParkingModule>());
+  site.AddModule(std::make_unique<HitCounterModule>());
 }
 
 }  // namespace vantuo::demo
