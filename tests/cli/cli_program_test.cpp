@@ -54,7 +54,7 @@ TEST(CliProgram, DemoFillsAFreshDataFolderWithTheDemoAccountsWithoutShowingPassw
   EXPECT_FALSE(listed.out.contains(QLatin1Char('+')));  // every demo password holds a "+"
 }
 
-TEST(CliProgram, TheDemoTourLogsEveryAccountInAndOut) {
+TEST(CliProgram, TheDemoTourParksAndTicketsForEveryAccount) {
   const Outcome tour = RunCli({QStringLiteral("--demo"), QStringLiteral("--pause-scale"), QStringLiteral("0")});
   ASSERT_EQ(tour.exitCode, 0) << tour.err.toStdString();
   for (int i = 1; i <= 5; ++i) {
@@ -62,6 +62,11 @@ TEST(CliProgram, TheDemoTourLogsEveryAccountInAndOut) {
   }
   EXPECT_EQ(tour.out.count(QStringLiteral("登录成功:")), tour.out.count(QStringLiteral("退出成功")));
   EXPECT_FALSE(tour.out.contains(QStringLiteral("登录失败")));
+  // Cars move ("from->to[盈利:N元]"), a ticket is written ("N号车位:"), and the
+  // closing cash lines reckon the profit.
+  EXPECT_TRUE(tour.out.contains(QStringLiteral("->"))) << tour.out.toStdString();
+  EXPECT_TRUE(tour.out.contains(QStringLiteral("号车位:")));
+  EXPECT_GE(tour.out.count(QStringLiteral("元[盈利:")), 5);
 }
 
 }  // namespace
