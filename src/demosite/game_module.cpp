@@ -2,6 +2,7 @@
 
 #include "demosite/demo_site.h"
 #include "demosite/hit_counter.h"
+#include "demosite/house_game.h"
 #include "demosite/parking_game.h"
 
 namespace vantuo::demo {
@@ -10,6 +11,7 @@ void AddGameModules(DemoSite& site) {
   // One line per game.
   site.AddModule(std::make_unique<ParkingModule>());
   site.AddModule(std::make_unique<HitCounterModule>());
+  site.AddModule(std::make_unique<HouseModule>());
 }
 
 }  // namespace vantuo::demo
