@@ -1,6 +1,7 @@
 #include "cli/cli_program.h"
 
 #include "cli/console_host.h"
+#include "cli/house_command.h"
 #include "cli/parking_command.h"
 #include "cli/storage_commands.h"
 #include "demosite/demo_site.h"
@@ -84,7 +85,7 @@ int CliProgram::Dispatch(const QStringList& command) {
   const QString& name = command.front();
   if (IsStorageCommand(name)) return RunStorageCommand(command, dataFolder_, settings_, out_, err_);
   if (name == QLatin1String("check-site")) return command.size() == 1 ? RunCheckSite() : 2;
-  if (name == QLatin1String("parking")) return RunGame(command);
+  if (name == QLatin1String("parking") || name == QLatin1String("house")) return RunGame(command);
   err_ << "vantuo-cli: unknown command " << name << "\n" << UsageText();
   return 2;
 }
@@ -108,6 +109,11 @@ int CliProgram::RunGame(const QStringList& command) {
   SystemClock clock;
   RunContext context(host, clock, settings_, options_.pauseScale);
   const ClientSettings client = ClientSettingsFrom(settings_, demoSite_ != nullptr);
+  if (command.front() == QLatin1String("house")) {
+    HouseCycleState cycle;
+    cycle.StartCycle();
+    return RunHouseCommand(command, context, client, accounts.Snapshot(), cycle, err_);
+  }
   return RunParkingCommand(command, context, client, accounts.Snapshot(), err_);
 }
 
@@ -118,7 +124,10 @@ int CliProgram::RunDemoTour() {
   }
   out_ << "demo site: " << demoSite_->root() << "\n";
   out_.flush();
-  return RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("11")});
+  // Park and ticket, then move house and send the pets to work.
+  const int parking = RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("11")});
+  if (parking != 0) return parking;
+  return RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("101")});
 }
 
 }  // namespace vantuo::cli

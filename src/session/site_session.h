@@ -31,6 +31,8 @@ struct AppEntry {
 namespace apps {
 extern const AppEntry kParking;
 extern const AppEntry kFriendTrading;
+extern const AppEntry kHouse;
+extern const AppEntry kBite;
 }  // namespace apps
 
 class HttpClient;

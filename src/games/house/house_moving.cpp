@@ -1,0 +1,271 @@
+#include "games/house/house_moving.h"
+
+#include "session/scraping.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace vantuo {
+namespace {
+
+const QString kLivingMark = QStringLiteral("我目前住在");
+const QString kLivingAtHomeMark = QStringLiteral("我目前住在自己家");
+const QString kLivingWithFriendMark = QStringLiteral("我目前住在<a href=");
+const QString kStayedMark = QStringLiteral("已住");
+const QString kDivEnd = QStringLiteral("</div>");
+const QString kGotoUserMark = QStringLiteral("<a href=\"javascript:gotoUser(");
+const QString kStayLinkMark = QStringLiteral("<a href=\"javascript:stayhouse(");
+const QString kNowhere = QStringLiteral("0");
+
+// The text from the first marker on; the whole text when it has none.
+QString FromFirst(const QString& text, const QString& marker) {
+  const qsizetype at = text.indexOf(marker);
+  return at < 0 ? text : text.mid(at);
+}
+
+// A stay text the page did not give, or one too long to be one, means "0".
+QString BelievableStay(const QString& stay) {
+  if (stay.isEmpty() || stay.size() > kLongestBelievedStay) return kNowhere;
+  return stay;
+}
+
+// The token, the own uid and name, and the cash.
+void ReadOwnFacts(const QString& page, HouseStatus& status) {
+  const QString verify = ExtractBetween(page, QStringLiteral("var verify = \""), QStringLiteral("\";"));
+  if (!verify.isEmpty()) status.HouseVerify = verify;
+  const qsizetype underscore = status.HouseVerify.indexOf(QLatin1Char('_'));
+  status.ownUid = underscore < 0 ? QString() : status.HouseVerify.left(underscore);
+  status.ownName = ExtractBetween(page, QStringLiteral("<a href=\"/home/\" class=\"sl2\">"), QStringLiteral("</a>"));
+  status.cash =
+      ExtractBetween(FromFirst(page, QStringLiteral("现金：")), QStringLiteral("title=\""), QStringLiteral("元\">"));
+}
+
+// Where the account lives and since when. A friend's house is read for the
+// stay text; false when that request failed.
+bool ReadWhereLiving(SiteSession& session, const QString& page, HouseStatus& status) {
+  if (!page.contains(kLivingMark)) {
+    status.stay = kNowhere;
+    status.hostUid = kNowhere;
+    status.hostName.clear();
+    return true;
+  }
+  if (page.contains(kLivingAtHomeMark)) {
+    status.stay = BelievableStay(ExtractBetween(page, status.ownName + QStringLiteral("</a><br>已住"), kDivEnd));
+    status.hostUid = status.ownUid;
+    status.hostName = status.ownName;
+    return true;
+  }
+  const QString link = ExtractBetween(page, kLivingWithFriendMark, QStringLiteral(" class="));
+  status.hostName = ExtractBetween(FromFirst(page, kLivingWithFriendMark), QStringLiteral(">"), QStringLiteral("<"));
+  const std::optional<QString> house = session.Get(QLatin1Char('/') + link);
+  if (!house) return false;
+  const QString guestRow = FromFirst(*house, QStringLiteral("class=\"sl\">") + status.ownName);
+  status.stay = guestRow.contains(kStayedMark) ? BelievableStay(ExtractBetween(guestRow, kStayedMark, kDivEnd))
+                                               : kNowhere;
+  status.hostUid = link.mid(link.lastIndexOf(QLatin1Char('=')) + 1);
+  return true;
+}
+
+// The path (without its leading "/") of the friend list that the page's stay
+// script opens; empty when the page names none.
+QString FriendListPath(const QString& page) {
+  const QString script = ExtractBetween(page, QStringLiteral("function mystay()"), QStringLiteral("}"));
+  return ExtractBetween(script, QStringLiteral("url = '/"), QStringLiteral("';"));
+}
+
+// The friends linked on the list page; true when at least one was taken.
+bool ReadFriends(QString list, HouseStatus& status) {
+  bool found = false;
+  while (true) {
+    const qsizetype at = list.indexOf(kGotoUserMark);
+    if (at < 0) break;
+    const QString uid = ExtractBetween(list, kGotoUserMark, QStringLiteral(");"));
+    list.remove(0, at + 1);
+    if (uid.isEmpty() || uid == status.ownUid) continue;
+    const bool known = std::any_of(status.friends.cbegin(), status.friends.cend(),
+                                   [&uid](const HouseFriend& listed) { return listed.uid == uid; });
+    if (known) continue;
+    // The name is the text of this same link.
+    status.friends.append({uid, ExtractBetween(list, QStringLiteral(">"), QStringLiteral("</a>"))});
+    found = true;
+  }
+  return found;
+}
+
+// Posts the stay a stay link's arguments "fuid,tuid,roomid" ask for; false when
+// the request failed.
+bool PostStay(HousePlay& play, const QString& arguments) {
+  const QString fuid = arguments.section(QLatin1Char(','), 0, 0);
+  const QString tuid = arguments.section(QLatin1Char(','), 1, 1);
+  const QString roomid = arguments.section(QLatin1Char(','), 2);
+  const QStringList form = {
+      QStringLiteral("verify=") + play.state.houseStatus.HouseVerify,
+      QStringLiteral("roomid=") + roomid,
+      QStringLiteral("tuid=") + tuid,
+      QStringLiteral("fuid=") + fuid,
+      QStringLiteral("status=0"),
+  };
+  return play.session.PostForm(QStringLiteral("/house/stayhouse.php"), form).has_value();
+}
+
+QStringList RoomIds(QString house, const QString& friendUid) {
+  const QString roomMark = QStringLiteral("<a href=\"/~house/index.php?fuid=") + friendUid + QStringLiteral("&roomid=");
+  QStringList rooms;
+  while (true) {
+    const qsizetype at = house.indexOf(roomMark);
+    if (at < 0) break;
+    rooms.append(ExtractBetween(house, roomMark, QStringLiteral("\">")));
+    house.remove(0, at + 1);
+  }
+  return rooms;
+}
+
+// One MoveHouse call once the credentials are there.
+class HouseMover {
+ public:
+  explicit HouseMover(HousePlay& play) : play_(play), status_(play.state.houseStatus) {}
+
+  int Run() {
+    if (ReadHouseStatus(play_) == 0) return kFailed;
+    Blue(QStringLiteral("姓    名:") + status_.ownName);
+    qint64 hours = kHoursWhenNowhere;
+    if (status_.stay == kNowhere) {
+      Blue(QStringLiteral("目前露宿街头"));
+    } else {
+      Blue(QStringLiteral("住    在:") + status_.hostName + QStringLiteral(" [") + status_.stay + QLatin1Char(']'));
+      const std::optional<qint64> stayHours = StayHours(status_.stay);
+      if (!stayHours) return kFailed;
+      hours = *stayHours;
+    }
+    Blue(QStringLiteral("我的现金:") + status_.cash + QStringLiteral("元"));
+    const std::optional<qint64> cashBefore = HouseNumber(status_.cash);
+    if (!cashBefore) return kFailed;
+    if (hours < 1) return RefuseForNow();
+
+    Blue(QStringLiteral("**********开始换房**********"));
+    hostBefore_ = status_.hostUid;
+    // Later readings rebuild the stored list; the candidates stay as read now.
+    const QVector<HouseFriend> candidates = status_.friends;
+    if (TryMainFirst(candidates)) {
+      Blue(QStringLiteral("换住到主帐户房间成功"));
+      return Finish(*cashBefore);
+    }
+    if (RandomWalk(candidates)) {
+      Blue(QStringLiteral("换房成功"));
+      return Finish(*cashBefore);
+    }
+    if (play_.context.StopRequested()) return kFailed;
+    Red(QStringLiteral("没有换房空位"));
+    Blue(QStringLiteral("**********结束换房**********"));
+    return 1;
+  }
+
+ private:
+  static constexpr int kFailed = -1;
+  static constexpr qint64 kHoursWhenNowhere = 999;
+
+  int RefuseForNow() {
+    Red(QStringLiteral("居住时间不满1小时不能换房"));
+    if (!play_.cycle.Synced()) {
+      if (const std::optional<int> minutes = StayMinutes(status_.stay)) play_.cycle.NoteMinutesLived(*minutes);
+    }
+    return 3;
+  }
+
+  bool TryMainFirst(const QVector<HouseFriend>& candidates) {
+    const QString& mainFirst = play_.state.MainFirstUid;
+    if (mainFirst.isEmpty() || mainFirst == status_.ownUid || mainFirst == hostBefore_) return false;
+    const bool listed = std::any_of(candidates.cbegin(), candidates.cend(),
+                                    [&mainFirst](const HouseFriend& candidate) { return candidate.uid == mainFirst; });
+    return listed && TryMove(mainFirst);
+  }
+
+  // Every candidate once, from a random one on, wrapping around.
+  bool RandomWalk(const QVector<HouseFriend>& candidates) {
+    const qsizetype count = candidates.size();
+    const qsizetype start = count > 0 ? QRandomGenerator::global()->bounded(count) : 0;
+    for (qsizetype k = 0; k < count; ++k) {
+      if (play_.context.StopRequested()) return false;
+      if (TryMove(candidates.at((start + k) % count).uid)) return true;
+    }
+    return false;
+  }
+
+  // The stay was asked for, the status reads with friends, and the host changed.
+  bool TryMove(const QString& friendUid) {
+    return StayAtFriend(play_, friendUid) == 3 && ReadHouseStatus(play_) == 3 && status_.hostUid != hostBefore_;
+  }
+
+  int Finish(qint64 cashBefore) {
+    Blue(QStringLiteral("**********结束换房**********"));
+    Blue(QStringLiteral("住    在:") + status_.hostName);
+    const std::optional<qint64> cash = HouseNumber(status_.cash);
+    if (!cash) {
+      Red(QStringLiteral("换房失败"));
+      return kFailed;
+    }
+    Blue(QStringLiteral("我的现金:") + status_.cash + QStringLiteral("元 [盈利:") + QString::number(*cash - cashBefore) +
+         QStringLiteral("元]"));
+    play_.cycle.MarkSynced();
+    return 3;
+  }
+
+  void Blue(const QString& text) const { play_.context.Log(text, kHousePane, kBlue); }
+  void Red(const QString& text) const { play_.context.Log(text, kHousePane, kRed); }
+
+  HousePlay& play_;
+  const HouseStatus& status_;
+  QString hostBefore_;
+};
+
+}  // namespace
+
+QString HousePagePath() { return QStringLiteral("/app/app.php?aid=1062&") + MakeCacheBuster(); }
+
+int ReadHouseStatus(HousePlay& play) {
+  HouseStatus& status = play.state.houseStatus;
+  const std::optional<QString> page = play.session.Get(HousePagePath());
+  if (!page) return 0;
+  ReadOwnFacts(*page, status);
+  if (!ReadWhereLiving(play.session, *page, status)) return 0;
+  status.friends.clear();
+  const QString listPath = FriendListPath(*page);
+  if (listPath.isEmpty()) return 2;
+  const std::optional<QString> list = play.session.Get(QLatin1Char('/') + listPath);
+  if (!list) return 2;
+  return ReadFriends(*list, status) ? 3 : 2;
+}
+
+int StayAtFriend(HousePlay& play, const QString& friendUid) {
+  const std::optional<QString> house =
+      play.session.Get(QStringLiteral("/~house/index.php?_lgmode=pri&fuid=") + friendUid);
+  if (!house) return 0;
+  if (house->contains(kStayLinkMark)) {
+    const QString arguments = ExtractBetween(*house, kStayLinkMark, QStringLiteral(")"));
+    if (arguments.isEmpty()) return 0;
+    return PostStay(play, arguments) ? 3 : 0;
+  }
+  // A house of several rooms: every room page that offers a stay gets a request.
+  int result = 0;
+  for (const QString& room : RoomIds(*house, friendUid)) {
+    const std::optional<QString> roomPage =
+        play.session.Get(QStringLiteral("/~house/index.php?fuid=") + friendUid + QStringLiteral("&roomid=") + room);
+    if (!roomPage) return result;
+    const QString arguments = ExtractBetween(*roomPage, kStayLinkMark, QStringLiteral(")"));
+    if (arguments.isEmpty()) continue;
+    if (!PostStay(play, arguments)) return result;
+    result = 3;
+  }
+  return result;
+}
+
+int MoveHouse(HousePlay& play, const QString& email, const QString& password) {
+  if (email.isEmpty() || password.isEmpty()) {
+    play.context.Log(QStringLiteral("请输入Email和密码！"), kHousePane, kRed);
+    return 3;
+  }
+  return HouseMover(play).Run();
+}
+
+}  // namespace vantuo

@@ -1,0 +1,57 @@
+#include "house/house_test_host.h"
+
+#include "games/house/house_state.h"
+#include "support/recording_host.h"
+
+#include <QMutexLocker>
+
+namespace vantuo::testing {
+
+void HouseTestHost::ArmHouseCycle() {
+  Hook(QStringLiteral("ArmHouseCycle"));
+  const RunOptions options = Options();
+  if (!options.houseLoop) return;
+  const bool shortWait = !cycle_.Synced() && RunOptions::Ticked(options.houseOptions, house_options::kMoveHouse);
+  const int seconds = shortWait ? (60 - cycle_.MinMinutesLived()) * 60 + 1 : options.houseLoopHours * 3600 + 1;
+  cycle_.MarkSynced();
+  const QMutexLocker guard(&lock_);
+  armedSeconds_ = seconds;
+}
+
+void HouseTestHost::DeliverLog(const QString& text, int channel, LogColor color) {
+  const QMutexLocker guard(&lock_);
+  panes_[static_cast<size_t>(channel)].append({WithoutStamp(text), color});
+}
+
+void HouseTestHost::Hook(const QString& name) {
+  const QMutexLocker guard(&lock_);
+  hooks_.append(name);
+}
+
+QVector<HouseLine> HouseTestHost::HousePane() const {
+  const QMutexLocker guard(&lock_);
+  return panes_[kHousePane];
+}
+
+QStringList HouseTestHost::HouseTexts() const {
+  QStringList texts;
+  for (const HouseLine& line : HousePane()) texts << line.text;
+  return texts;
+}
+
+int HouseTestHost::LinesOnOtherPanes() const {
+  const QMutexLocker guard(&lock_);
+  return static_cast<int>(panes_[kParkingPane].size() + panes_[kHarvestPane].size());
+}
+
+QStringList HouseTestHost::Hooks() const {
+  const QMutexLocker guard(&lock_);
+  return hooks_;
+}
+
+std::optional<int> HouseTestHost::ArmedSeconds() const {
+  const QMutexLocker guard(&lock_);
+  return armedSeconds_;
+}
+
+}  // namespace vantuo::testing
