@@ -1,0 +1,47 @@
+#pragma once
+
+#include "run/log_colors.h"
+
+#include <QFrame>
+#include <QTimer>
+
+#include <functional>
+
+class QLabel;
+
+namespace vantuo {
+
+// The notice line at the foot of the main window (`Panel3`): the label `lbSMS`
+// scrolls from right to left one pixel every 30 ms (`trSMS`), stands still
+// under the mouse, and a click opens the notice's link.
+class NoticeLine final : public QFrame {
+  Q_OBJECT
+
+ public:
+  static constexpr int kHeight = 30;
+  static constexpr int kScrollMs = 30;
+
+  explicit NoticeLine(std::function<void(const QString&)> openLink, QWidget* parent = nullptr);
+
+  // Colours are 0x00BBGGRR values; the text starts outside on the right.
+  void ShowNotice(LogColor textColor, LogColor backColor, const QString& link, const QString& text);
+  void StartScrolling() { scrollTimer_.start(); }
+  // One step of trSMS.
+  void ScrollOnePixel();
+
+  QString link() const { return link_; }
+  QString text() const;
+  QLabel* label() const { return label_; }
+  bool Scrolling() const { return scrollTimer_.isActive(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void(const QString&)> openLink_;
+  QLabel* label_;
+  QTimer scrollTimer_;
+  QString link_;
+};
+
+}  // namespace vantuo

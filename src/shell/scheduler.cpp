@@ -1,0 +1,286 @@
+#include "shell/scheduler.h"
+
+#include "run/run_host.h"
+
+namespace vantuo {
+
+namespace {
+
+const QString kAutoStartCaption = QStringLiteral("自动执行");
+const QString kAutoStopCaption = QStringLiteral("结束自动");
+const QString kRunStartingText = QStringLiteral("开始执行");
+
+constexpr int kAutoPage = 1;
+constexpr int kHousePage = 2;
+constexpr int kSecondsPerHour = 3600;
+
+}  // namespace
+
+Scheduler::Scheduler(SchedulerOwner& owner, const Clock& clock, SchedulerTimer& secondTimer,
+                     SchedulerTimer& parkingTimer, SchedulerTimer& startupTimer)
+    : owner_(owner),
+      clock_(clock),
+      secondTimer_(secondTimer),
+      parkingTimer_(parkingTimer),
+      startupTimer_(startupTimer) {
+  view_.parkingButtonCaption = kAutoStartCaption;
+  view_.houseButtonCaption = kAutoStartCaption;
+  secondTimer_.OnTimeout([this] { Tick(); });
+  parkingTimer_.OnTimeout([this] { ParkingTimerExpired(); });
+  startupTimer_.OnTimeout([this] { StartupCheckDue(); });
+}
+
+QString Scheduler::CountdownText(int seconds) {
+  const auto twoDigits = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+  return twoDigits(seconds / kSecondsPerHour) + QLatin1Char(':') +
+         twoDigits(seconds % kSecondsPerHour / 60) + QLatin1Char(':') + twoDigits(seconds % 60);
+}
+
+void Scheduler::StartClock() {
+  SetBeijingClock(clock_.LocalTime());
+  owner_.QueryClock();
+}
+
+void Scheduler::SetBeijingClock(const QDateTime& time) {
+  ShowClock(time);
+  Changed();
+}
+
+void Scheduler::ShowClock(const QDateTime& time) {
+  beijingClock_ = time;
+  view_.clockPanel = QStringLiteral("时间: ") + beijingClock_.toString(QStringLiteral("HH:mm:ss"));
+  view_.clockHint = QStringLiteral("北京时间: ") + beijingClock_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void Scheduler::StartTimers() {
+  secondTimer_.Start(kTickMs);
+  startupTimer_.Start(kStartupCheckMs);
+}
+
+void Scheduler::Tick() {
+  AdvanceClock();
+  ShowParkingCountdown();
+  ShowHouseCountdown();
+  Blink();
+  Changed();
+}
+
+// The clock goes on by one second per tick; every 600 ticks the time server is
+// asked again (its answer replaces the clock when it comes) and the notice
+// worker is started.
+void Scheduler::AdvanceClock() {
+  ShowClock(beijingClock_.addSecs(1));
+  if (++clockTicks_ < kClockQueryTicks) return;
+  clockTicks_ = 0;
+  owner_.QueryClock();
+  owner_.StartNoticeWorker();
+}
+
+void Scheduler::ShowParkingCountdown() {
+  if (!parkingTimer_.IsActive()) {
+    view_.parkingPanel.clear();
+    return;
+  }
+  if (parkingCountdown_ > 0) view_.parkingPanel = QStringLiteral("停车倒计时: ") + CountdownText(parkingCountdown_);
+  --parkingCountdown_;
+}
+
+// Any value below -1 is idle and left alone; -1 (stopped by the user) becomes
+// idle on the next tick.
+void Scheduler::ShowHouseCountdown() {
+  if (houseCountdown_ < kHouseStopped) return;
+  --houseCountdown_;
+  if (houseCountdown_ > 0) {
+    view_.housePanel = QStringLiteral("住房倒计时: ") + CountdownText(houseCountdown_);
+  } else if (houseCountdown_ == 0) {
+    view_.housePanel = kRunStartingText;
+    StartCycleHouseRun();
+  } else {
+    view_.housePanel.clear();
+  }
+}
+
+void Scheduler::Blink() {
+  if (parkingBusy_ || houseBusy_) {
+    blinkPhase_ = !blinkPhase_;
+  } else {
+    blinkPhase_ = true;
+  }
+  view_.trayIconNormal = blinkPhase_;
+}
+
+void Scheduler::TrayIconClicked() {
+  view_.trayIconNormal = true;
+  Changed();
+}
+
+void Scheduler::ParkingTimerExpired() {
+  parkingTimer_.Stop();  // it fires once per arming
+  view_.parkingPanel = kRunStartingText;
+  StartAutomaticParkingRun();
+  Changed();
+}
+
+void Scheduler::StartAutomaticParkingRun() {
+  if (parkingBusy_) {
+    parkingRunDue_ = true;
+    return;
+  }
+  parkingBusy_ = true;
+  RefreshControls();
+  if (!owner_.StartParkingRun(RunMode::Automatic)) {
+    parkingBusy_ = false;
+    RefreshControls();
+  }
+}
+
+void Scheduler::StartCycleHouseRun() {
+  if (houseBusy_) {
+    houseRunDue_ = true;
+    return;
+  }
+  houseBusy_ = true;
+  RefreshControls();
+  if (!owner_.StartHouseRun()) {
+    houseBusy_ = false;
+    RefreshControls();
+  }
+}
+
+void Scheduler::ParkingAutoClicked() {
+  if (!view_.parkingControlsEnabled) return;
+  view_.parkingPanel.clear();
+  if (view_.parkingButtonCaption == kAutoStartCaption) {
+    StartAutomaticParkingRun();
+  } else {
+    parkingTimer_.Stop();
+    view_.parkingButtonCaption = kAutoStartCaption;
+  }
+  Changed();
+}
+
+bool Scheduler::StartManualParkingRun() {
+  if (parkingBusy_) return false;
+  parkingBusy_ = true;
+  RefreshControls();
+  const bool started = owner_.StartParkingRun(RunMode::Manual);
+  if (!started) {
+    parkingBusy_ = false;
+    RefreshControls();
+  }
+  Changed();
+  return started;
+}
+
+void Scheduler::HouseAutoClicked() {
+  if (!view_.houseButtonEnabled) return;
+  if (view_.houseButtonCaption == kAutoStartCaption) {
+    houseCycle_.StartCycle();
+    StartCycleHouseRun();
+  } else {
+    houseCountdown_ = kHouseStopped;
+    view_.houseButtonCaption = kAutoStartCaption;
+  }
+  Changed();
+}
+
+void Scheduler::BeginParkingRun() {
+  parkingBusy_ = true;
+  RefreshControls();
+  Changed();
+}
+
+void Scheduler::ArmParkingCycle(bool loop, int hours) {
+  if (loop) {
+    parkingTimer_.Start(qint64{hours} * kSecondsPerHour * 1000);
+    parkingCountdown_ = hours * kSecondsPerHour;
+    view_.parkingButtonCaption = kAutoStopCaption;
+  } else {
+    parkingTimer_.Stop();
+    view_.parkingButtonCaption = kAutoStartCaption;
+  }
+  Changed();
+}
+
+void Scheduler::EndParkingRun() {
+  parkingBusy_ = false;
+  if (parkingRunDue_) {
+    parkingRunDue_ = false;
+    StartAutomaticParkingRun();
+  }
+  RefreshControls();
+  Changed();
+}
+
+void Scheduler::BeginHouseRun() {
+  houseBusy_ = true;
+  RefreshControls();
+  Changed();
+}
+
+// The first run of a cycle that moves house waits until every account held
+// back in it has lived a full hour in its room; every later run waits the
+// cycle length. The extra second is the tick that shows "开始执行".
+void Scheduler::ArmHouseCycle(bool loop, int hours, bool moveHouseTicked) {
+  if (!loop) return;
+  if (!houseCycle_.Synced() && moveHouseTicked) {
+    houseCountdown_ = kSecondsPerHour + 1 - houseCycle_.MinMinutesLived() * 60;
+  } else {
+    houseCountdown_ = hours * kSecondsPerHour + 1;
+  }
+  view_.houseButtonCaption = kAutoStopCaption;
+  houseCycle_.MarkSynced();
+  Changed();
+}
+
+void Scheduler::EndHouseRun() {
+  houseBusy_ = false;
+  if (houseRunDue_) {
+    houseRunDue_ = false;
+    StartCycleHouseRun();
+  }
+  RefreshControls();
+  Changed();
+}
+
+void Scheduler::StartupCheckDue() {
+  if (siteCheckPending_ || siteAnswered_) return;
+  siteCheckPending_ = true;
+  owner_.CheckSite();
+}
+
+void Scheduler::SiteCheckAnswered(bool reachable) {
+  siteCheckPending_ = false;
+  if (siteAnswered_) return;
+  if (!reachable) {
+    owner_.Log(LogStamp(clock_.LocalTime()) + QStringLiteral("网络链接不正常"), kParkingPane, kRed);
+    return;
+  }
+  siteAnswered_ = true;
+  startupTimer_.Stop();
+  ApplyStartupOptions();
+  Changed();
+}
+
+void Scheduler::ApplyStartupOptions() {
+  const StartupOptions options = owner_.ReadStartupOptions();
+  if (options.autoCar && view_.parkingControlsEnabled && view_.parkingButtonCaption == kAutoStartCaption) {
+    owner_.SelectPage(kAutoPage);
+    ParkingAutoClicked();
+  }
+  if (options.autoHouse && view_.houseButtonEnabled && view_.houseButtonCaption == kAutoStartCaption) {
+    owner_.SelectPage(kHousePage);
+    HouseAutoClicked();
+  }
+  if (options.autoMin) owner_.HideToTray();
+}
+
+void Scheduler::RefreshControls() {
+  view_.parkingControlsEnabled = !parkingBusy_;
+  view_.houseButtonEnabled = !houseBusy_;
+  view_.settingsMenuEnabled = !parkingBusy_ && !houseBusy_;
+}
+
+void Scheduler::Changed() { owner_.SchedulerChanged(); }
+
+}  // namespace vantuo

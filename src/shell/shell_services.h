@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/settings.h"
+#include "run/run_host.h"
+#include "session/client_settings.h"
+#include "shell/scheduler.h"
+#include "storage/list_stores.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace vantuo {
+
+// A kind of run as the main window starts it (the parking run, the house run).
+class RunStarter {
+ public:
+  virtual ~RunStarter() = default;
+  // Starts a run with these accounts and goes on without waiting. False, and
+  // nothing started, while a run of this kind is still active or when none
+  // could be made.
+  virtual bool Start(const ClientSettings& client, const AccountList& accounts) = 0;
+  virtual bool Running() const = 0;
+};
+
+// What the main window is built with. Functions left empty get the program's
+// own: the desktop's tray, the site check and proxy discovery of the session, a detached process
+// for the companion programs, the default web browser, a message box.
+struct ShellServices {
+  const Settings* settings = nullptr;  // required, outlives the window
+  StorageLocation storage;             // where "config.db" lives
+  AccountStore* accounts = nullptr;    // required, outlives the window
+  // The start-up options ("AutoCar", "AutoHouse", "AutoMin", "AddToolBar"): an
+  // INI file, or when empty the user's settings of "QMV"/"vantuo".
+  QString startupOptionsFile;
+  // The folder of the companion programs; empty: the executable's folder.
+  QString programFolder;
+
+  std::function<std::unique_ptr<RunStarter>(RunHost&)> makeParkingRun;
+  std::function<std::unique_ptr<RunStarter>(RunHost&, HouseCycleState&)> makeHouseRun;
+
+  std::function<bool()> trayAvailable;  // whether the desktop shows tray icons
+  std::function<ProxySettings()> discoverProxy;
+  std::function<bool(const ClientSettings&)> checkSite;  // called on a worker
+  std::function<bool(const QString& program, const QStringList& arguments, const QString& folder)> startProgram;
+  std::function<void(const QString& address)> openAddress;
+  std::function<void(const QString& text)> showMessage;
+};
+
+}  // namespace vantuo

@@ -1,0 +1,832 @@
+#include "shell/tfr_main.h"
+
+#include "shell/check_list_box.h"
+#include "shell/log_panes.h"
+#include "shell/notice_line.h"
+#include "storage/run_settings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QInputMethodQueryEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+// Readable failure messages for Chinese texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace vantuo {
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+// Lets a worker wait until the test opens it.
+class Gate {
+ public:
+  void Open() {
+    {
+      const std::lock_guard guard(lock_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock guard(lock_);
+    opened_.wait(guard, [this] { return open_; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+// A run that carries out a script on a thread of its own, reaching the window
+// only through the host as a real run does.
+class ScriptedRun final : public RunStarter {
+ public:
+  struct Started {
+    RunOptions options;
+    AccountList accounts;
+    QString siteRoot;
+  };
+
+  enum class Kind { Parking, House };
+
+  ScriptedRun(RunHost& host, Kind kind) : host_(host) {
+    if (kind == Kind::House) {
+      script = [](RunHost& runHost) {
+        runHost.BeginHouseRun();
+        runHost.EndHouseRun();
+      };
+    }
+  }
+  ~ScriptedRun() override {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  bool Start(const ClientSettings& client, const AccountList& accounts) override {
+    if (running_ || refuse) return false;
+    starts.push_back({host_.Options(), accounts, client.siteRoot});
+    if (thread_.joinable()) thread_.join();
+    running_ = true;
+    thread_ = std::thread([this, run = script] {  // a copy: the test may set the next script meanwhile
+      if (run) run(host_);
+      running_ = false;
+    });
+    return true;
+  }
+  bool Running() const override { return running_; }
+
+  // A run's least: its start and end hooks.
+  std::function<void(RunHost&)> script = [](RunHost& host) {
+    host.BeginParkingRun();
+    host.EndParkingRun();
+  };
+  bool refuse = false;
+  std::vector<Started> starts;  // touched on the test's thread only
+
+ private:
+  RunHost& host_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+  TfrMain& Open(const QString& storageFolder = QString()) {
+    ShellServices services;
+    services.settings = &settings;
+    services.storage = StorageLocation::InFolder(storageFolder.isEmpty() ? folder.path() : storageFolder, settings);
+    services.accounts = &store;
+    services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+    services.programFolder = folder.path();
+    services.makeParkingRun = [this](RunHost& host) {
+      auto run = std::make_unique<ScriptedRun>(host, ScriptedRun::Kind::Parking);
+      parkingRun = run.get();
+      return run;
+    };
+    services.makeHouseRun = [this](RunHost& host, HouseCycleState& cycle) {
+      auto run = std::make_unique<ScriptedRun>(host, ScriptedRun::Kind::House);
+      houseRun = run.get();
+      houseCycle = &cycle;
+      return run;
+    };
+    services.trayAvailable = [this] { return trayAvailable; };
+    services.discoverProxy = [] { return ProxySettings{}; };
+    services.checkSite = [this](const ClientSettings&) { return siteUp.load(); };
+    services.startProgram = [this](const QString& program, const QStringList& arguments, const QString&) {
+      startedPrograms.push_back({program, arguments});
+      return true;
+    };
+    services.openAddress = [this](const QString& address) { openedAddresses << address; };
+    services.showMessage = [this](const QString& text) { messages << text; };
+    window = std::make_unique<TfrMain>(std::move(services));
+    return *window;
+  }
+
+  template <typename T>
+  T* Child(const char* name) const {
+    T* child = window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+  QAction* MenuItem(const char* name) const { return Child<QAction>(name); }
+
+  void SaveAccounts(const QStringList& emails) {
+    AccountList accounts;
+    for (const QString& email : emails) accounts.Append(email, QStringLiteral("pw-") + email);
+    ASSERT_EQ(store.Save(accounts), kStorageDone);
+  }
+
+  static QColor LineColor(const QTextEdit& pane, int line) {
+    const QTextBlock block = pane.document()->findBlockByNumber(line);
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::NextCharacter);
+    return cursor.charFormat().foreground().color();
+  }
+
+  QTemporaryDir folder;
+  bool trayAvailable = true;
+  std::atomic<bool> siteUp{false};
+  Settings settings;
+  AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
+  ScriptedRun* parkingRun = nullptr;
+  ScriptedRun* houseRun = nullptr;
+  HouseCycleState* houseCycle = nullptr;
+  struct StartedProgram {
+    QString program;
+    QStringList arguments;
+  };
+  std::vector<StartedProgram> startedPrograms;
+  QStringList openedAddresses;
+  QStringList messages;
+  std::unique_ptr<TfrMain> window;  // first to go
+};
+
+QVector<bool> OnlyFirst(int count) {
+  QVector<bool> ticks(count, false);
+  ticks[0] = true;
+  return ticks;
+}
+
+TEST_F(MainWindowTest, WithoutConfigDbExactlyTheFirstOptionOfEachListIsTicked) {
+  Open();
+  EXPECT_EQ(Child<CheckListBox>("clbFn")->CheckedStates(), OnlyFirst(7));
+  EXPECT_EQ(Child<CheckListBox>("clbHouseFn")->CheckedStates(), OnlyFirst(14));
+  EXPECT_TRUE(Child<QCheckBox>("cbLoop")->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>("cbHouseLoop")->isChecked());
+  EXPECT_EQ(Child<QSpinBox>("seLoopTime")->value(), 6);
+  EXPECT_EQ(Child<QSpinBox>("seHouseLoopTime")->value(), 1);
+
+  const RunOptions options = window->Options();
+  EXPECT_EQ(options.parkingOptions, OnlyFirst(7));
+  EXPECT_EQ(options.houseOptions, OnlyFirst(14));
+  EXPECT_EQ(options.slaveNickname, QStringLiteral("我的奴隶"));
+  EXPECT_TRUE(options.autoInstallApps);
+  EXPECT_EQ(options.stealPriceLevel, 1);
+
+  EXPECT_EQ(Child<QTabWidget>("PageControl1")->currentIndex(), 1);
+  EXPECT_FALSE(Child<QWidget>("pnlCar")->isHidden());
+  EXPECT_TRUE(Child<QWidget>("pnlHouse")->isHidden());
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("万拓网助手 V1.0.10Beta5"));
+  EXPECT_NEAR(window->windowOpacity(), 220.0 / 255.0, 0.005);
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  EXPECT_TRUE(Child<QLabel>("StatusPanel2")->text().startsWith(QStringLiteral("时间: ")));
+  auto* notice = Child<QLabel>("lbSMS");
+  EXPECT_EQ(notice->x(), Child<QWidget>("Panel3")->width());  // the built-in notice enters from the right
+  EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+  EXPECT_EQ(Child<QWidget>("Panel3")->palette().color(QPalette::Window), QColor(0, 0, 0));
+}
+
+TEST_F(MainWindowTest, ConfigDbSetsTheSixControlsAndHoursStayInRange) {
+  struct Case {
+    QString parkingHours;
+    QString houseHours;
+    int shownParkingHours;
+    int shownHouseHours;
+  };
+  const Case cases[] = {
+      {QStringLiteral("8"), QStringLiteral("3"), 8, 3},
+      {QStringLiteral("99"), QStringLiteral("0"), 12, 1},
+      {QStringLiteral("abc"), QString(), 6, 1},
+  };
+  for (const Case& c : cases) {
+    RunSettings saved;
+    saved.parking = {{true, false, false, true, false, false, false}, false, c.parkingHours};
+    saved.house.options = QVector<bool>(14, false);
+    saved.house.options[6] = true;
+    saved.house.loopText = c.houseHours;
+    ASSERT_EQ(SaveRunSettings(StorageLocation::InFolder(folder.path(), settings), saved), kStorageDone);
+    Open();
+    EXPECT_EQ(Child<CheckListBox>("clbFn")->CheckedStates(), saved.parking.options);
+    EXPECT_EQ(Child<CheckListBox>("clbHouseFn")->CheckedStates(), saved.house.options);  // no "换住房" added
+    EXPECT_FALSE(Child<QCheckBox>("cbLoop")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>("cbHouseLoop")->isChecked());
+    EXPECT_EQ(Child<QSpinBox>("seLoopTime")->value(), c.shownParkingHours) << c.parkingHours.toStdString();
+    EXPECT_EQ(Child<QSpinBox>("seHouseLoopTime")->value(), c.shownHouseHours) << c.houseHours.toStdString();
+    EXPECT_EQ(window->Options().parkingLoopHours, c.shownParkingHours);
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, SavingTheRunSettingsWritesConfigDbOrSaysItFailed) {
+  Open();
+  Child<CheckListBox>("clbFn")->SetChecked(3, true);
+  MenuItem("mmSave")->trigger();
+  EXPECT_TRUE(messages.isEmpty());
+  RunSettings loaded;
+  ASSERT_EQ(LoadRunSettings(StorageLocation::InFolder(folder.path(), settings), loaded), kStorageDone);
+  EXPECT_EQ(SectionBody(loaded.parking), QStringLiteral("1001000000000000000016"));
+  window.reset();
+
+  Open(folder.filePath(QStringLiteral("missing/folder")));
+  MenuItem("mmSave")->trigger();
+  EXPECT_EQ(messages, QStringList{QStringLiteral("保存失败！")});
+}
+
+TEST_F(MainWindowTest, CaptionsAndHints) {
+  Open();
+  struct Text {
+    const char* control;
+    QString text;
+  };
+  const Text buttons[] = {
+      {"btnParking", QStringLiteral("停 车")},    {"btnPostCar", QStringLiteral("贴 条")},
+      {"btnShow", QStringLiteral("查 看")},       {"btnAddFriend", QStringLiteral("添加好友")},
+      {"BtnAgreefriend", QStringLiteral("同意好友")}, {"btnAuto", QStringLiteral("自动执行")},
+      {"btnHouseAuto", QStringLiteral("自动执行")}, {"btnSell", QStringLiteral("全部出售")},
+  };
+  for (const Text& t : buttons) EXPECT_EQ(Child<QPushButton>(t.control)->text(), t.text) << t.control;
+  for (const char* loop : {"cbLoop", "cbHouseLoop"}) {
+    EXPECT_EQ(Child<QCheckBox>(loop)->text(), QStringLiteral("循环周期:"));
+  }
+  const Text hints[] = {
+      {"clbUser", QStringLiteral("双击帐户去自己的万拓网")}, {"clbHouseUser", QStringLiteral("双击帐户去自己的万拓网")},
+      {"seLoopTime", QStringLiteral("范围：1~12")},          {"seHouseLoopTime", QStringLiteral("范围：1~24")},
+      {"edtSlave", QStringLiteral("奴隶绰号")},
+  };
+  for (const Text& t : hints) EXPECT_EQ(Child<QWidget>(t.control)->toolTip(), t.text) << t.control;
+  EXPECT_EQ(Child<QSpinBox>("seLoopTime")->maximum(), 12);
+  EXPECT_EQ(Child<QSpinBox>("seHouseLoopTime")->maximum(), 24);
+  EXPECT_EQ(Child<QLineEdit>("edtPsd")->echoMode(), QLineEdit::Password);
+
+  auto* pages = Child<QTabWidget>("PageControl1");
+  EXPECT_EQ((QStringList{pages->tabText(0), pages->tabText(1), pages->tabText(2)}),
+            (QStringList{QStringLiteral("手动"), QStringLiteral("自动"), QStringLiteral("住房")}));
+
+  QStringList houseOptions;
+  auto* houseList = Child<CheckListBox>("clbHouseFn");
+  for (int row = 0; row < houseList->count(); ++row) houseOptions << houseList->item(row)->text();
+  EXPECT_EQ(houseOptions.join(QLatin1Char(',')),
+            QStringLiteral("换住房,主帐户优先,打工,收获果实,只主帐户收,买种种地,偷果实,只偷高价菜,只主帐户偷,"
+                           "朋友家帮忙,只主帐户帮,咬人,咬人保护,只咬白名单"));
+  QStringList parkingOptions;
+  auto* parkingList = Child<CheckListBox>("clbFn");
+  for (int row = 0; row < parkingList->count(); ++row) parkingOptions << parkingList->item(row)->text();
+  EXPECT_EQ(parkingOptions.join(QLatin1Char(',')),
+            QStringLiteral("停车,贴条,主帐户保护,加油,启动赛车,朋友买卖,只买白名单"));
+
+  QStringList settingsMenu;
+  for (const QAction* action : Child<QMenu>("mmSet")->actions()) {
+    if (!action->isSeparator()) settingsMenu << action->text() + (action->isEnabled() ? QString() : QStringLiteral("-"));
+  }
+  // Windows that are not attached yet stay disabled ("-"), as does the hidden vote item.
+  EXPECT_EQ(settingsMenu.join(QLatin1Char(',')),
+            QStringLiteral("保存停车/住房设置(&C),自动运行设置(&S)-,帐户管理(&M)-,朋友买卖白名单(&F)-,优先咬的朋友(&B)-,"
+                           "咬人优先休息的朋友-,咬人保护-,退出程序(&X),投票系统(&V)-"));
+  EXPECT_FALSE(MenuItem("mmVote")->isVisible());
+}
+
+TEST_F(MainWindowTest, TheThreeAccountListsAreFilledInOrderAndTicked) {
+  SaveAccounts({QStringLiteral("main@example.com"), QStringLiteral("b@example.com"), QStringLiteral("c@example.com")});
+  Open();
+  const QStringList emails{QStringLiteral("main@example.com"), QStringLiteral("b@example.com"),
+                           QStringLiteral("c@example.com")};
+  auto* combo = Child<QComboBox>("cbbUser");
+  QStringList comboItems;
+  for (int i = 0; i < combo->count(); ++i) comboItems << combo->itemText(i);
+  EXPECT_EQ(comboItems, emails);
+  for (const char* name : {"clbUser", "clbHouseUser"}) {
+    auto* list = Child<CheckListBox>(name);
+    QStringList items;
+    for (int row = 0; row < list->count(); ++row) items << list->item(row)->text();
+    EXPECT_EQ(items, emails) << name;
+    EXPECT_EQ(list->CheckedStates(), QVector<bool>(3, true)) << name;
+  }
+  EXPECT_EQ(window->Options().houseAccounts, QVector<bool>(3, true));
+
+  auto* password = Child<QLineEdit>("edtPsd");
+  combo->setCurrentIndex(1);
+  EXPECT_EQ(password->text(), QStringLiteral("pw-b@example.com"));
+  combo->setEditText(QStringLiteral("someone@example.com"));
+  EXPECT_EQ(password->text(), QString());
+  EXPECT_EQ(window->Options().manualUserText, QStringLiteral("someone@example.com"));
+}
+
+TEST_F(MainWindowTest, NoAccountsLeavesTheListsEmpty) {
+  Open();
+  EXPECT_EQ(Child<QComboBox>("cbbUser")->count(), 0);
+  EXPECT_EQ(Child<CheckListBox>("clbUser")->count(), 0);
+  EXPECT_TRUE(window->Options().parkingAccounts.isEmpty());
+}
+
+TEST_F(MainWindowTest, ThePageChoosesThePane) {
+  Open();
+  auto* pages = Child<QTabWidget>("PageControl1");
+  struct Case {
+    int page;
+    bool carShown;
+  };
+  for (const Case& c : {Case{2, false}, Case{0, true}, Case{2, false}, Case{1, true}}) {
+    pages->setCurrentIndex(c.page);
+    EXPECT_EQ(!Child<QWidget>("pnlCar")->isHidden(), c.carShown) << c.page;
+    EXPECT_EQ(!Child<QWidget>("pnlHouse")->isHidden(), !c.carShown) << c.page;
+  }
+}
+
+TEST_F(MainWindowTest, AWorkersLinesAndPaneEditsKeepTheirOrder) {
+  Open();
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    RunHost& host = *window;
+    for (int i = 0; i < 200; ++i) {
+      host.AppendLog(QStringLiteral("line %1").arg(i), kParkingPane, i % 2 ? kRed : kBlue);
+      if (i % 3 == 2) host.RemoveLastLogLine();  // always the line just logged
+    }
+    host.AppendLog(QStringLiteral("a car"), kParkingPane, kBlue);
+    host.AppendLog(QStringLiteral("keep"), kParkingPane, kBlue);
+    host.AppendLog(QStringLiteral("b car"), kParkingPane, kBlue);
+    host.RemoveRecentLogLines(QStringLiteral("car"));
+    host.AppendLog(QStringLiteral("house"), kHousePane, kRed);
+    host.AppendLog(QStringLiteral("harvest"), kHarvestPane, kRed);
+    host.AppendLog(QStringLiteral("nowhere"), 3, kRed);
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, kWaitMs));
+  worker.join();
+  QCoreApplication::processEvents();
+
+  QStringList expected;
+  for (int i = 0; i < 200; ++i) {
+    if (i % 3 != 2) expected << QStringLiteral("line %1").arg(i);
+  }
+  expected << QStringLiteral("keep");
+  auto* parkingPane = Child<QTextEdit>("reCarInfo");
+  EXPECT_EQ(PaneLines(*parkingPane), expected);
+  EXPECT_EQ(LineColor(*parkingPane, 0), QColor(0, 0, 255));  // 0xFF0000 is blue
+  EXPECT_EQ(LineColor(*parkingPane, 1), QColor(255, 0, 0));  // 255 is red
+  EXPECT_EQ(PaneLines(*Child<QTextEdit>("reHouseInfo")), QStringList{QStringLiteral("house")});
+  EXPECT_EQ(Child<QPlainTextEdit>("moHavestInfo")->toPlainText(), QStringLiteral("harvest"));
+}
+
+TEST_F(MainWindowTest, AnAutomaticRunTakesTheControlsAndArmsTheCycle) {
+  SaveAccounts({QStringLiteral("main@example.com")});
+  settings.Set(keys::kSiteRoot, QStringLiteral("http://127.0.0.1:9"));
+  Open();
+  Gate started;
+  Gate finish;
+  std::atomic<bool> begun{false};
+  parkingRun->script = [&](RunHost& host) {
+    host.BeginParkingRun();
+    begun = true;
+    finish.Wait();
+    host.ArmParkingCycle();
+    host.EndParkingRun();
+  };
+  auto* autoButton = Child<QPushButton>("btnAuto");
+  autoButton->click();
+  ASSERT_EQ(parkingRun->starts.size(), 1u);
+  EXPECT_EQ(parkingRun->starts[0].options.runMode, RunMode::Automatic);
+  EXPECT_EQ(parkingRun->starts[0].accounts.emails, QStringList{QStringLiteral("main@example.com")});
+  EXPECT_EQ(parkingRun->starts[0].siteRoot, QStringLiteral("http://127.0.0.1:9"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return begun.load(); }, kWaitMs));
+  for (const char* name : {"btnAuto", "btnParking", "btnPostCar", "btnShow"}) {
+    EXPECT_FALSE(Child<QPushButton>(name)->isEnabled()) << name;
+  }
+  EXPECT_FALSE(Child<QMenu>("mmSet")->menuAction()->isEnabled());
+
+  finish.Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !parkingRun->Running(); }, kWaitMs));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(autoButton->isEnabled());
+  EXPECT_EQ(autoButton->text(), QStringLiteral("结束自动"));
+  EXPECT_TRUE(Child<QMenu>("mmSet")->menuAction()->isEnabled());
+  auto* panel = Child<QLabel>("StatusPanel0");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel->text() == QStringLiteral("停车倒计时: 06:00:00"); }, kWaitMs));
+
+  autoButton->click();
+  EXPECT_EQ(autoButton->text(), QStringLiteral("自动执行"));
+  EXPECT_EQ(panel->text(), QString());
+  EXPECT_EQ(parkingRun->starts.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ACycleDueDuringAManualRunStartsWhenTheManualRunHasEnded) {
+  Open();
+  parkingRun->script = [](RunHost& host) {
+    host.BeginParkingRun();
+    host.ArmParkingCycle();
+    host.EndParkingRun();
+  };
+  Child<QPushButton>("btnAuto")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !parkingRun->Running(); }, kWaitMs));
+
+  Gate finish;
+  parkingRun->script = [&](RunHost& host) {
+    host.BeginParkingRun();
+    finish.Wait();
+    host.EndParkingRun();  // the run's thread is still active while the window handles this
+  };
+  QCoreApplication::processEvents();
+  Child<QPushButton>("btnShow")->click();
+  ASSERT_EQ(parkingRun->starts.size(), 2u);
+  window->scheduler().ParkingTimerExpired();  // six hours later
+  EXPECT_EQ(parkingRun->starts.size(), 2u);
+
+  parkingRun->script = [](RunHost& host) {
+    host.BeginParkingRun();
+    host.EndParkingRun();
+  };
+  finish.Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parkingRun->starts.size() == 3u; }, kWaitMs));
+  EXPECT_EQ(parkingRun->starts[1].options.runMode, RunMode::Manual);
+  EXPECT_EQ(parkingRun->starts[2].options.runMode, RunMode::Automatic);
+}
+
+TEST_F(MainWindowTest, StartupOptionsTakeEffectOnceTheSiteAnswers) {
+  {
+    QSettings startup(folder.filePath(QStringLiteral("startup.ini")), QSettings::IniFormat);
+    for (const char* name : {"AutoCar", "AutoHouse", "AutoMin", "AddToolBar"}) startup.setValue(QString::fromLatin1(name), 1);
+  }
+  Open();
+  window->show();
+  EXPECT_FALSE(window->Options().autoInstallApps);
+  auto* pane = Child<QTextEdit>("reCarInfo");
+
+  window->scheduler().StartupCheckDue();  // as trDelay does every 10 s
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !PaneLines(*pane).isEmpty(); }, kWaitMs));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\]网络链接不正常$"))
+                  .match(PaneLines(*pane).front())
+                  .hasMatch())
+      << PaneLines(*pane).front().toStdString();
+  EXPECT_EQ(LineColor(*pane, 0), QColor(255, 0, 0));
+  EXPECT_TRUE(parkingRun->starts.empty());
+  EXPECT_TRUE(houseRun->starts.empty());
+  EXPECT_TRUE(window->isVisible());
+
+  siteUp = true;
+  window->scheduler().StartupCheckDue();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !parkingRun->starts.empty(); }, kWaitMs));
+  EXPECT_EQ(parkingRun->starts[0].options.runMode, RunMode::Automatic);
+  EXPECT_EQ(houseRun->starts.size(), 1u);
+  EXPECT_EQ(Child<QTabWidget>("PageControl1")->currentIndex(), 2);
+  EXPECT_FALSE(Child<QWidget>("pnlHouse")->isHidden());
+  EXPECT_TRUE(window->isHidden());
+  EXPECT_EQ(PaneLines(*pane).size(), 1);
+}
+
+TEST_F(MainWindowTest, TheHouseCycleStartsARunAndCountsDownAfterIt) {
+  Open();
+  Child<CheckListBox>("clbHouseFn")->SetChecked(2, true);
+  houseRun->script = [this](RunHost& host) {
+    host.BeginHouseRun();
+    houseCycle->MarkSynced();  // a move succeeded
+    host.ArmHouseCycle();
+    host.EndHouseRun();
+  };
+  auto* button = Child<QPushButton>("btnHouseAuto");
+  button->click();
+  ASSERT_EQ(houseRun->starts.size(), 1u);
+  EXPECT_EQ(houseRun->starts[0].options.houseOptions, (QVector<bool>{true, false, true, false, false, false, false,
+                                                                      false, false, false, false, false, false, false}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !houseRun->Running(); }, kWaitMs));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(button->text(), QStringLiteral("结束自动"));
+  EXPECT_TRUE(button->isEnabled());
+  auto* panel = Child<QLabel>("StatusPanel1");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel->text() == QStringLiteral("住房倒计时: 01:00:00"); }, kWaitMs));
+
+  button->click();
+  EXPECT_EQ(button->text(), QStringLiteral("自动执行"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel->text().isEmpty(); }, kWaitMs));
+  EXPECT_EQ(houseRun->starts.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ARunThatFailsOrCannotStartGivesTheControlsBack) {
+  Open();
+  parkingRun->script = [](RunHost& host) {
+    host.BeginParkingRun();
+    host.AppendLog(QStringLiteral("failed"), kParkingPane, kRed);
+    host.EndParkingRun();
+  };
+  auto* autoButton = Child<QPushButton>("btnAuto");
+  autoButton->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !parkingRun->Running(); }, kWaitMs));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(autoButton->isEnabled());
+  EXPECT_EQ(autoButton->text(), QStringLiteral("自动执行"));
+
+  parkingRun->refuse = true;
+  Child<QPushButton>("btnParking")->click();
+  EXPECT_TRUE(autoButton->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>("btnParking")->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>("btnHouseAuto")->isEnabled());
+  houseRun->refuse = true;
+  Child<QPushButton>("btnHouseAuto")->click();
+  EXPECT_EQ(houseRun->starts.size(), 0u);
+  EXPECT_TRUE(Child<QPushButton>("btnHouseAuto")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ManualButtonsReadTheBoxesIntoTheRunsRequest) {
+  Open();
+  struct Case {
+    const char* button;
+    ManualAction action;
+  };
+  for (const Case& c : {Case{"btnParking", ManualAction::Park}, Case{"btnPostCar", ManualAction::Ticket},
+                        Case{"btnShow", ManualAction::Report}}) {
+    Child<QComboBox>("cbbUser")->setEditText(QStringLiteral("  who@example.com \t"));
+    Child<QLineEdit>("edtPsd")->setText(QStringLiteral(" secret "));
+    Child<QPushButton>(c.button)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !parkingRun->Running(); }, kWaitMs));
+    const RunOptions& options = parkingRun->starts.back().options;
+    EXPECT_EQ(options.runMode, RunMode::Manual) << c.button;
+    EXPECT_EQ(options.manualEmail, QStringLiteral("who@example.com")) << c.button;
+    EXPECT_EQ(options.manualPassword, QStringLiteral(" secret ")) << c.button;
+    EXPECT_EQ(options.manualAction, c.action) << c.button;
+  }
+}
+
+TEST_F(MainWindowTest, TheOptionCopyFollowsEveryControl) {
+  Open();
+  struct Case {
+    const char* change;
+    std::function<void()> act;
+    std::function<bool(const RunOptions&)> seen;
+  };
+  const Case cases[] = {
+      {"cycle box", [&] { Child<QCheckBox>("cbLoop")->setChecked(false); },
+       [](const RunOptions& o) { return !o.parkingLoop; }},
+      {"house hours", [&] { Child<QSpinBox>("seHouseLoopTime")->setValue(5); },
+       [](const RunOptions& o) { return o.houseLoopHours == 5; }},
+      {"house option", [&] { Child<CheckListBox>("clbHouseFn")->SetChecked(3, true); },
+       [](const RunOptions& o) { return RunOptions::Ticked(o.houseOptions, 3); }},
+      {"nickname", [&] { Child<QLineEdit>("edtSlave")->setText(QStringLiteral("小弟")); },
+       [](const RunOptions& o) { return o.slaveNickname == QStringLiteral("小弟"); }},
+      {"invitation", [&] { Child<QLineEdit>("edtAddFriend")->setText(QStringLiteral("你好")); },
+       [](const RunOptions& o) { return o.addFriendText == QStringLiteral("你好"); }},
+      {"password", [&] { Child<QLineEdit>("edtPsd")->setText(QStringLiteral("x")); },
+       [](const RunOptions& o) { return o.manualPasswordText == QStringLiteral("x"); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.seen(window->Options())) << c.change;
+    c.act();
+    EXPECT_TRUE(c.seen(window->Options())) << c.change;
+  }
+}
+
+TEST_F(MainWindowTest, PriceLevelMenuIsOneRadioGroup) {
+  Open();
+  auto* options = Child<CheckListBox>("clbHouseFn");
+  emit options->customContextMenuRequested(QPoint(4, 4));
+  QMenu* menu = window->PriceLevelMenu();
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
+
+  const QList<QAction*> items = menu->actions();
+  QStringList captions;
+  for (const QAction* item : items) captions << item->text();
+  EXPECT_EQ(captions.join(QLatin1Char(',')), QStringLiteral("100元以上,300元以上,500元以上,1000元以上,3000元以上"));
+  EXPECT_TRUE(items[0]->isChecked());
+  items[3]->trigger();
+  for (int i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->isChecked(), i == 3) << i;
+  EXPECT_EQ(window->Options().stealPriceLevel, 4);
+}
+
+TEST_F(MainWindowTest, CtrlATicksAndCtrlZUnticksEveryItemOfTheFourLists) {
+  SaveAccounts({QStringLiteral("a@example.com"), QStringLiteral("b@example.com")});
+  Open();
+  for (const char* name : {"clbUser", "clbFn", "clbHouseUser", "clbHouseFn"}) {
+    auto* list = Child<CheckListBox>(name);
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(list->CheckedStates(), QVector<bool>(list->count(), false)) << name;
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->CheckedStates(), QVector<bool>(list->count(), true)) << name;
+    QTest::keyClick(list, Qt::Key_A);  // without Ctrl: nothing of ours
+    EXPECT_EQ(list->CheckedStates(), QVector<bool>(list->count(), true)) << name;
+  }
+  EXPECT_EQ(window->Options().parkingOptions, QVector<bool>(7, true));
+  QTest::keyClick(Child<CheckListBox>("clbFn"), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(window->Options().parkingOptions, QVector<bool>(7, false));
+}
+
+TEST_F(MainWindowTest, ClosingHidesAndExitEnds) {
+  Open();
+  QSignalSpy ended(window.get(), &TfrMain::Ended);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->close();
+  EXPECT_TRUE(window->isHidden());
+  EXPECT_EQ(ended.count(), 0);
+
+  QAction* show = window->TrayMenu()->actions().at(0);
+  EXPECT_EQ(show->text(), QStringLiteral("显示界面(&S)"));
+  show->trigger();
+  EXPECT_TRUE(window->isVisible());
+  window->close();
+  auto* tray = window->findChild<QSystemTrayIcon*>();
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(tray->toolTip(), QStringLiteral("万拓网助手"));
+  emit tray->activated(QSystemTrayIcon::Context);  // the right button only opens the menu
+  EXPECT_TRUE(window->isHidden());
+  emit tray->activated(QSystemTrayIcon::Trigger);  // the left button restores
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isMinimized());
+
+  QAction* exit = window->TrayMenu()->actions().at(1);
+  EXPECT_EQ(exit->text(), QStringLiteral("退出程序(&X)"));
+  exit->trigger();
+  EXPECT_EQ(ended.count(), 1);
+  EXPECT_TRUE(window->isHidden());
+}
+
+TEST_F(MainWindowTest, WithoutATrayClosingMinimisesInstead) {
+  trayAvailable = false;
+  Open();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->close();
+  EXPECT_FALSE(window->isHidden());
+  EXPECT_TRUE(window->isMinimized());
+}
+
+TEST_F(MainWindowTest, MainMenuExitEndsToo) {
+  Open();
+  QSignalSpy ended(window.get(), &TfrMain::Ended);
+  window->show();
+  MenuItem("mmExit")->trigger();
+  EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(MainWindowTest, MakerFeaturesOnlyForAMakerMainAccount) {
+  settings.Set(keys::kMakerAccounts, QStringLiteral("maker1@example.com;maker2@example.com"));
+  struct Case {
+    QStringList accounts;
+    bool shown;
+  };
+  const Case cases[] = {
+      {{QStringLiteral("maker2@example.com"), QStringLiteral("x@example.com")}, true},
+      {{QStringLiteral("x@example.com"), QStringLiteral("maker1@example.com")}, false},
+      {{QStringLiteral("Maker1@example.com")}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    SaveAccounts(c.accounts);
+    Open();
+    window->show();
+    EXPECT_EQ(MenuItem("mmVote")->isVisible(), c.shown) << c.accounts.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(!Child<QLineEdit>("edtAddFriend")->isHidden(), c.shown);
+    EXPECT_EQ(!Child<QPushButton>("BtnAgreefriend")->isHidden(), c.shown);
+    EXPECT_FALSE(Child<QPushButton>("btnAddFriend")->isHidden());
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, CompanionProgramsGetTheirArgumentsAsAList) {
+  settings.Set(keys::kCompanionMarker, QStringLiteral("MarkerWordXY"));
+  settings.Set(keys::kMakerAccounts, QStringLiteral("a@example.com"));
+  SaveAccounts({QStringLiteral("a@example.com"), QStringLiteral("b; rm -rf ~ @example.com")});
+  Open();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  Child<QTabWidget>("PageControl1")->setCurrentIndex(2);
+  auto* list = Child<CheckListBox>("clbHouseUser");
+
+  list->clearSelection();
+  const QPoint empty(list->viewport()->width() / 2, list->viewport()->height() - 4);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, empty);
+  EXPECT_TRUE(startedPrograms.empty());
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  ASSERT_FALSE(startedPrograms.empty());
+  EXPECT_EQ(startedPrograms.back().program, QDir(folder.path()).filePath(QStringLiteral("Browser.exe")));
+  EXPECT_EQ(startedPrograms.back().arguments,
+            (QStringList{QStringLiteral("MarkerWordXY"), QStringLiteral("b; rm -rf ~ @example.com"),
+                         QStringLiteral("pw-b; rm -rf ~ @example.com")}));
+
+  MenuItem("mmVote")->trigger();
+  EXPECT_EQ(startedPrograms.back().program, QDir(folder.path()).filePath(QStringLiteral("Vote.exe")));
+  EXPECT_EQ(startedPrograms.back().arguments,
+            (QStringList{QStringLiteral("MarkerWordXY"), QStringLiteral("a@example.com"),
+                         QStringLiteral("pw-a@example.com"), QStringLiteral("b; rm -rf ~ @example.com"),
+                         QStringLiteral("pw-b; rm -rf ~ @example.com")}));
+}
+
+TEST_F(MainWindowTest, TheGuardedBoxesGiveNoTextToOutsideQueries) {
+  SaveAccounts({QStringLiteral("a@example.com")});
+  Open();
+  auto* combo = Child<QComboBox>("cbbUser");
+  combo->setCurrentIndex(0);
+  for (QWidget* box : {static_cast<QWidget*>(Child<QLineEdit>("edtPsd")), static_cast<QWidget*>(combo->lineEdit())}) {
+    QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCurrentSelection | Qt::ImEnabled);
+    QCoreApplication::sendEvent(box, &query);
+    EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), QString()) << box->objectName().toStdString();
+    EXPECT_EQ(query.value(Qt::ImCurrentSelection).toString(), QString());
+  }
+  EXPECT_EQ(window->Options().manualPasswordText, QStringLiteral("pw-a@example.com"));  // our own read
+}
+
+TEST_F(MainWindowTest, TheTrayIconBlinksWhileARunIsActive) {
+  Open();
+  const qint64 normal = window->CurrentTrayIcon().cacheKey();
+  Gate finish;
+  parkingRun->script = [&](RunHost& host) {
+    host.BeginParkingRun();
+    finish.Wait();
+    host.EndParkingRun();
+  };
+  Child<QPushButton>("btnAuto")->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->CurrentTrayIcon().cacheKey() != normal; }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->CurrentTrayIcon().cacheKey() == normal; }, kWaitMs));
+  finish.Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !parkingRun->Running(); }, kWaitMs));
+  QTest::qWait(1100);  // a tick with no run active
+  EXPECT_EQ(window->CurrentTrayIcon().cacheKey(), normal);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowLetsARunWaitingInAHookGoOn) {
+  Open();
+  std::atomic<bool> ranToTheEnd{false};
+  parkingRun->script = [&](RunHost& host) {
+    host.BeginParkingRun();
+    host.AppendLog(QStringLiteral("after"), kParkingPane, kBlue);
+    host.RemoveLastLogLine();
+    host.EndParkingRun();
+    ranToTheEnd = true;
+  };
+  Child<QPushButton>("btnAuto")->click();  // no event is handled before the window goes
+  window.reset();
+  EXPECT_TRUE(ranToTheEnd);
+}
+
+TEST(NoticeLine, ScrollsFullyOutOnTheLeftThenEntersAgainOnTheRight) {
+  QStringList opened;
+  NoticeLine line([&](const QString& link) { opened << link; });
+  line.resize(200, NoticeLine::kHeight);
+  line.ShowNotice(0x0000FF, 0xFF0000, QStringLiteral("http://127.0.0.1/notice"), QStringLiteral("一条很长的通知"));
+  QLabel* label = line.label();
+  ASSERT_GT(label->width(), 0);
+  EXPECT_EQ(label->x(), 200);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  const int steps = 200 + label->width() - 1;
+  for (int i = 0; i < steps; ++i) line.ScrollOnePixel();
+  EXPECT_EQ(label->x(), -label->width() + 1);  // its last pixel column is still in
+  line.ScrollOnePixel();
+  EXPECT_EQ(label->x(), 200);
+
+  line.StartScrolling();
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(label, &enter);
+  EXPECT_FALSE(line.Scrolling());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(label, &leave);
+  EXPECT_TRUE(line.Scrolling());
+  QTest::mouseClick(label, Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{QStringLiteral("http://127.0.0.1/notice")});
+
+  line.ShowNotice(0, 0, QString(), QStringLiteral("无链接"));
+  QTest::mouseClick(label, Qt::LeftButton);
+  EXPECT_EQ(opened.size(), 1);
+}
+
+}  // namespace
+}  // namespace vantuo
