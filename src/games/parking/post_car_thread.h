@@ -1,60 +1,32 @@
 #pragma once
 
 #include "games/parking/parking_run.h"
-#include "platform/settings.h"
-#include "run/clock.h"
-#include "run/run_host.h"
+#include "run/run_thread.h"
 #include "session/client_settings.h"
-
-#include <atomic>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace vantuo {
 
-// The parking run's thread. The front end starts a run and goes on without
-// waiting; the run reports through the host and ends by itself. At most one
-// run is active at a time. The parking state (tokens, the main account's uid)
-// lives here from run to run.
-//
-// Destroying the object asks an active run to stop (it ends at its next check:
-// after the request or pause under way) and waits for it, so the thread never
-// outlives what it uses. The host, clock and settings must outlive this object;
-// a host whose hooks wait for the destroying thread must stop waiting before
-// (the window's hand-over does nothing once it is closing).
+// The parking run's thread (see RunThread: at most one run at a time, never
+// waited for by the front end, stopped and joined on destruction). The parking
+// state (tokens, the main account's uid) lives here from run to run.
 class TPostCarThread {
  public:
   TPostCarThread(RunHost& host, Clock& clock, const Settings& settings, double pauseScale = 1.0,
-                 ParkingRunSteps steps = {});
-  ~TPostCarThread();
-  TPostCarThread(const TPostCarThread&) = delete;
-  TPostCarThread& operator=(const TPostCarThread&) = delete;
+                 ParkingRunSteps steps = {})
+      : steps_(std::move(steps)), thread_(host, clock, settings, pauseScale) {}
 
   // Starts a run with these accounts, the list as it is now (a copy: later
   // edits do not reach the run). False, and nothing started, while a run is
   // active.
   bool Start(const ClientSettings& client, AccountList accounts);
-  bool Running() const { return running_.load(); }
-  // Asks the active run, if any, to end soon.
-  void RequestStop();
-  // Waits until no run is active (the headless front end; tests). A Start from
-  // another thread waits meanwhile.
-  void Wait();
+  bool Running() const { return thread_.Running(); }
+  void RequestStop() { thread_.RequestStop(); }
+  void Wait() { thread_.Wait(); }
 
  private:
-  RunHost& host_;
-  Clock& clock_;
-  const Settings& settings_;
-  const double pauseScale_;
   const ParkingRunSteps steps_;
-
-  std::mutex threadLock_;  // guards thread_; held while joining
-  std::thread thread_;
-  std::mutex contextLock_;  // guards context_, so that a stop request never waits for a join
-  std::unique_ptr<RunContext> context_;  // of the latest run
-  std::atomic<bool> running_{false};
   ParkingState state_;  // touched only by the run's thread while a run is active
+  RunThread thread_;    // last: joined before the state it runs on goes
 };
 
 }  // namespace vantuo
