@@ -2,12 +2,11 @@
 
 #include "games/house/house_moving.h"
 #include "games/house/house_work.h"
+#include "games/common/account_turn.h"
 #include "services/usage_counter.h"
 
 namespace vantuo {
 namespace {
-
-const QString kSeparator = QString(38, QLatin1Char('*'));
 
 // The body of one run; RunHouse wraps it in the hooks.
 class HouseRunner {
@@ -80,15 +79,7 @@ class HouseRunner {
   void AccountTurn(qsizetype j, Actions&& actions) {
     const QString& email = accounts_.emails.at(j);
     const QString& password = accounts_.passwords.value(j);
-    Blue(kSeparator);
-    if (!session_.Login(email, password)) {
-      Red(QStringLiteral("登录失败:") + email);
-    } else {
-      Blue(QStringLiteral("登录成功:") + email);
-      actions(email, password);
-      if (session_.Logout()) Blue(QStringLiteral("退出成功"));
-    }
-    Blue(kSeparator);
+    vantuo::AccountTurn(context_, session_, kHousePane, email, password, [&] { actions(email, password); });
   }
 
   void EnterHouseApp() {
@@ -97,7 +88,6 @@ class HouseRunner {
 
   bool Ticked(int option) const { return RunOptions::Ticked(host_.Options().houseOptions, option); }
   void Blue(const QString& text) const { context_.Log(text, kHousePane, kBlue); }
-  void Red(const QString& text) const { context_.Log(text, kHousePane, kRed); }
 
   RunContext& context_;
   RunHost& host_;

@@ -1,5 +1,6 @@
 #include "games/parking/parking_run.h"
 
+#include "games/common/account_turn.h"
 #include "games/parking/parking_cars.h"
 #include "games/parking/ticketing.h"
 #include "services/usage_counter.h"
@@ -8,8 +9,6 @@
 
 namespace vantuo {
 namespace {
-
-const QString kSeparator = QString(38, QLatin1Char('*'));
 
 // The body of one run; RunParking wraps it in the hooks.
 class ParkingRunner {
@@ -100,22 +99,17 @@ class ParkingRunner {
     });
   }
 
+  // The account's turn; the parking game is entered (installed when missing)
+  // before its actions.
   template <typename Actions>
   void AccountTurn(const QString& email, const QString& password, Actions&& actions) {
-    Blue(kSeparator);
-    if (!session_.Login(email, password)) {
-      Red(QStringLiteral("登录失败:") + email);
-    } else {
-      Blue(QStringLiteral("登录成功:") + email);
+    vantuo::AccountTurn(context_, session_, kParkingPane, email, password, [&] {
       if (host_.Options().autoInstallApps) session_.EnterApp(apps::kParking);
       actions();
-      if (session_.Logout()) Blue(QStringLiteral("退出成功"));
-    }
-    Blue(kSeparator);
+    });
   }
 
   bool Ticked(int option) const { return RunOptions::Ticked(host_.Options().parkingOptions, option); }
-  void Blue(const QString& text) const { context_.Log(text, kParkingPane, kBlue); }
   void Red(const QString& text) const { context_.Log(text, kParkingPane, kRed); }
 
   RunContext& context_;
