@@ -53,27 +53,6 @@ std::optional<CliOptions> ParseCliOptions(const QStringList& arguments, QString*
   return options;
 }
 
-CommandArguments::CommandArguments(const QStringList& words, const QStringList& valueOptions,
-                                   const QStringList& flagOptions) {
-  for (qsizetype i = 0; i < words.size(); ++i) {
-    const QString& word = words.at(i);
-    if (flagOptions.contains(word)) {
-      values_.insert(word, QString());
-    } else if (valueOptions.contains(word)) {
-      if (i + 1 >= words.size()) {
-        error_ = word + QStringLiteral(" needs a value");
-        return;
-      }
-      values_.insert(word, words.at(++i));
-    } else if (word.startsWith(QLatin1String("--"))) {
-      error_ = QStringLiteral("unknown option ") + word;
-      return;
-    } else {
-      words_ << word;
-    }
-  }
-}
-
 QString UsageText() {
   return QStringLiteral(
       "usage: vantuo-cli [--data-dir DIR] [--site URL] [--set group/key=value]... [--pause-scale F]\n"

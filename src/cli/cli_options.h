@@ -24,24 +24,6 @@ struct CliOptions {
 // and sets error to a one-line message.
 std::optional<CliOptions> ParseCliOptions(const QStringList& arguments, QString* error);
 
-// A command's own "--name value" options and its plain words, in order.
-class CommandArguments {
- public:
-  // Options in valueOptions take a value; flagOptions take none.
-  CommandArguments(const QStringList& words, const QStringList& valueOptions, const QStringList& flagOptions);
-
-  bool ok() const { return error_.isEmpty(); }
-  const QString& error() const { return error_; }
-  const QStringList& words() const { return words_; }
-  bool Has(const QString& option) const { return values_.contains(option); }
-  QString Value(const QString& option) const { return values_.value(option); }
-
- private:
-  QStringList words_;
-  QHash<QString, QString> values_;
-  QString error_;
-};
-
 QString UsageText();
 
 }  // namespace vantuo::cli

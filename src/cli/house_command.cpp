@@ -1,5 +1,6 @@
 #include "cli/house_command.h"
 
+#include "cli/run_arguments.h"
 #include "games/house/house_run.h"
 
 #include <optional>
@@ -7,9 +8,6 @@
 namespace vantuo::cli {
 namespace {
 
-constexpr int kRan = 0;
-constexpr int kUsageError = 2;
-constexpr qsizetype kMostOptionDigits = 20;
 constexpr int kLowestPriceLevel = 1;
 constexpr int kHighestPriceLevel = 5;
 
@@ -21,50 +19,17 @@ struct HouseRequest {
 
 // Fills request from the arguments after "house"; an error message otherwise.
 std::optional<QString> ParseRequest(const QStringList& arguments, HouseRequest& request) {
-  const auto slotOf = [&request](const QString& option) -> std::optional<QString>* {
-    if (option == QLatin1String("--accounts")) return &request.accounts;
-    if (option == QLatin1String("--options")) return &request.options;
-    if (option == QLatin1String("--price-level")) return &request.priceLevel;
-    return nullptr;
-  };
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& option = arguments.at(i);
-    std::optional<QString>* slot = slotOf(option);
-    if (!slot) {
-      // The word may be a misplaced secret: never echo what is not an option.
-      if (option.startsWith(QLatin1String("--"))) return QStringLiteral("unknown option ") + option;
-      return QStringLiteral("unexpected argument");
-    }
-    if (slot->has_value()) return option + QStringLiteral(" given twice");
-    if (i + 1 >= arguments.size()) return option + QStringLiteral(" needs a value");
-    *slot = arguments.at(++i);
+  const QString accounts = QStringLiteral("--accounts");
+  const QString options = QStringLiteral("--options");
+  const QString priceLevel = QStringLiteral("--price-level");
+  QHash<QString, QString> values;
+  if (std::optional<QString> error = ParseOptionValues(arguments, {accounts, options, priceLevel}, values)) {
+    return error;
   }
+  request.accounts = OptionValue(values, accounts);
+  request.options = OptionValue(values, options);
+  request.priceLevel = OptionValue(values, priceLevel);
   return std::nullopt;
-}
-
-// "0,2" → ticks over count accounts; nothing when an index is not one of them.
-std::optional<QVector<bool>> AccountTicks(const QString& indices, qsizetype count) {
-  QVector<bool> ticks(count, false);
-  if (indices.isEmpty()) return ticks;
-  for (const QString& part : indices.split(QLatin1Char(','))) {
-    bool ok = false;
-    const int index = part.trimmed().toInt(&ok, 10);
-    if (!ok || index < 0 || index >= count) return std::nullopt;
-    ticks[index] = true;
-  }
-  return ticks;
-}
-
-// "1011..." → one tick per option; nothing for any other character.
-std::optional<QVector<bool>> OptionTicks(const QString& digits) {
-  if (digits.isEmpty() || digits.size() > kMostOptionDigits) return std::nullopt;
-  QVector<bool> ticks(house_options::kCount, false);
-  for (qsizetype i = 0; i < digits.size(); ++i) {
-    const QChar digit = digits.at(i);
-    if (digit != QLatin1Char('0') && digit != QLatin1Char('1')) return std::nullopt;
-    if (i < ticks.size()) ticks[i] = digit == QLatin1Char('1');
-  }
-  return ticks;
 }
 
 std::optional<int> PriceLevel(const QString& text) {
@@ -103,7 +68,7 @@ int RunHouseCommand(const QStringList& words, RunContext& context, const ClientS
   if (!accountTicks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
   options.houseAccounts = *accountTicks;
   if (request.options) {
-    const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options);
+    const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, house_options::kCount);
     if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
     options.houseOptions = *optionTicks;
   } else if (options.houseOptions.isEmpty()) {

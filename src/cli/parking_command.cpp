@@ -1,15 +1,12 @@
 #include "cli/parking_command.h"
 
+#include "cli/run_arguments.h"
 #include "games/parking/parking_run.h"
 
 #include <optional>
 
 namespace vantuo::cli {
 namespace {
-
-constexpr int kRan = 0;
-constexpr int kUsageError = 2;
-constexpr qsizetype kMostOptionDigits = 20;
 
 struct ParkingRequest {
   std::optional<QString> accounts;
@@ -21,26 +18,21 @@ struct ParkingRequest {
 
 // Fills request from the arguments after "parking"; an error message otherwise.
 std::optional<QString> ParseRequest(const QStringList& arguments, ParkingRequest& request) {
-  const auto slotOf = [&request](const QString& option) -> std::optional<QString>* {
-    if (option == QLatin1String("--accounts")) return &request.accounts;
-    if (option == QLatin1String("--options")) return &request.options;
-    if (option == QLatin1String("--manual")) return &request.manual;
-    if (option == QLatin1String("--email")) return &request.email;
-    if (option == QLatin1String("--password")) return &request.password;
-    return nullptr;
-  };
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& option = arguments.at(i);
-    std::optional<QString>* slot = slotOf(option);
-    if (!slot) {
-      // The word may be a misplaced secret: never echo what is not an option.
-      if (option.startsWith(QLatin1String("--"))) return QStringLiteral("unknown option ") + option;
-      return QStringLiteral("unexpected argument");
-    }
-    if (slot->has_value()) return option + QStringLiteral(" given twice");
-    if (i + 1 >= arguments.size()) return option + QStringLiteral(" needs a value");
-    *slot = arguments.at(++i);
+  const QString accounts = QStringLiteral("--accounts");
+  const QString options = QStringLiteral("--options");
+  const QString manualOption = QStringLiteral("--manual");
+  const QString email = QStringLiteral("--email");
+  const QString password = QStringLiteral("--password");
+  QHash<QString, QString> values;
+  if (std::optional<QString> error =
+          ParseOptionValues(arguments, {accounts, options, manualOption, email, password}, values)) {
+    return error;
   }
+  request.accounts = OptionValue(values, accounts);
+  request.options = OptionValue(values, options);
+  request.manual = OptionValue(values, manualOption);
+  request.email = OptionValue(values, email);
+  request.password = OptionValue(values, password);
   const bool manual = request.manual.has_value();
   if (manual && (request.accounts || request.options)) {
     return QStringLiteral("--accounts and --options do not go with --manual");
@@ -55,31 +47,6 @@ std::optional<ManualAction> ManualActionNamed(const QString& name) {
   if (name == QLatin1String("ticket")) return ManualAction::Ticket;
   if (name == QLatin1String("report")) return ManualAction::Report;
   return std::nullopt;
-}
-
-// "0,2" → ticks over count accounts; nothing when an index is not one of them.
-std::optional<QVector<bool>> AccountTicks(const QString& indices, qsizetype count) {
-  QVector<bool> ticks(count, false);
-  if (indices.isEmpty()) return ticks;
-  for (const QString& part : indices.split(QLatin1Char(','))) {
-    bool ok = false;
-    const int index = part.trimmed().toInt(&ok, 10);
-    if (!ok || index < 0 || index >= count) return std::nullopt;
-    ticks[index] = true;
-  }
-  return ticks;
-}
-
-// "1011..." → one tick per option; nothing for any other character.
-std::optional<QVector<bool>> OptionTicks(const QString& digits) {
-  if (digits.isEmpty() || digits.size() > kMostOptionDigits) return std::nullopt;
-  QVector<bool> ticks(parking_options::kCount, false);
-  for (qsizetype i = 0; i < digits.size(); ++i) {
-    const QChar digit = digits.at(i);
-    if (digit != QLatin1Char('0') && digit != QLatin1Char('1')) return std::nullopt;
-    if (i < ticks.size()) ticks[i] = digit == QLatin1Char('1');
-  }
-  return ticks;
 }
 
 QVector<bool> DefaultOptionTicks() {
@@ -122,7 +89,7 @@ int RunParkingCommand(const QStringList& words, RunContext& context, const Clien
     if (!accountTicks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
     options.parkingAccounts = *accountTicks;
     if (request.options) {
-      const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options);
+      const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, parking_options::kCount);
       if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
       options.parkingOptions = *optionTicks;
     } else if (options.parkingOptions.isEmpty()) {

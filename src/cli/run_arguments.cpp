@@ -1,0 +1,54 @@
+#include "cli/run_arguments.h"
+
+namespace vantuo::cli {
+namespace {
+
+constexpr qsizetype kMostOptionDigits = 20;
+
+}  // namespace
+
+std::optional<QString> ParseOptionValues(const QStringList& arguments, const QStringList& optionNames,
+                                         QHash<QString, QString>& values) {
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& option = arguments.at(i);
+    if (!optionNames.contains(option)) {
+      if (option.startsWith(QLatin1String("--"))) return QStringLiteral("unknown option ") + option;
+      return QStringLiteral("unexpected argument");
+    }
+    if (values.contains(option)) return option + QStringLiteral(" given twice");
+    if (i + 1 >= arguments.size()) return option + QStringLiteral(" needs a value");
+    values.insert(option, arguments.at(++i));
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> OptionValue(const QHash<QString, QString>& values, const QString& option) {
+  const auto found = values.constFind(option);
+  if (found == values.constEnd()) return std::nullopt;
+  return *found;
+}
+
+std::optional<QVector<bool>> AccountTicks(const QString& indices, qsizetype count) {
+  QVector<bool> ticks(count, false);
+  if (indices.isEmpty()) return ticks;
+  for (const QString& part : indices.split(QLatin1Char(','))) {
+    bool ok = false;
+    const int index = part.trimmed().toInt(&ok, 10);
+    if (!ok || index < 0 || index >= count) return std::nullopt;
+    ticks[index] = true;
+  }
+  return ticks;
+}
+
+std::optional<QVector<bool>> OptionTicks(const QString& digits, qsizetype optionCount) {
+  if (digits.isEmpty() || digits.size() > kMostOptionDigits) return std::nullopt;
+  QVector<bool> ticks(optionCount, false);
+  for (qsizetype i = 0; i < digits.size(); ++i) {
+    const QChar digit = digits.at(i);
+    if (digit != QLatin1Char('0') && digit != QLatin1Char('1')) return std::nullopt;
+    if (i < ticks.size()) ticks[i] = digit == QLatin1Char('1');
+  }
+  return ticks;
+}
+
+}  // namespace vantuo::cli
