@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "demosite/demo_site.h"
-#include "games/house/house_run.h"
+#include "games/house/house_module.h"
+#include "run/game_run.h"
 #include "platform/settings.h"
 #include "run/clock.h"
 #include "run/house_cycle_state.h"
@@ -48,12 +49,9 @@ class CountingHost final : public RunHost {
  public:
   void RemoveLastLogLine() override {}
   void RemoveRecentLogLines(const QString&) override {}
-  void BeginParkingRun() override {}
-  void ArmParkingCycle() override {}
-  void EndParkingRun() override {}
-  void BeginHouseRun() override {}
-  void ArmHouseCycle() override {}
-  void EndHouseRun() override {}
+  void RunBegan(vantuo::RunKind) override {}
+  void ArmCycle(vantuo::RunKind) override {}
+  void RunEnded(vantuo::RunKind) override {}
   int lines = 0;
 
  protected:
@@ -86,13 +84,14 @@ bool RunOnce(Figures& figures) {
   SystemClock clock;
   const Settings settings;  // no counter host: the counter sends nothing
   RunContext context(host, clock, settings, 0.0);
-  HouseState state;
   HouseCycleState cycle;
   cycle.StartCycle();
+  GameRegistry games;
+  games.Register(HouseModule(cycle));
 
   const auto wallStart = std::chrono::steady_clock::now();
   const qint64 cpuStart = ThreadCpuNanoseconds();
-  RunHouse(context, ClientSettings{site.root(), 5000, 10000, {}}, state, cycle, accounts);
+  RunCycle(RunKind::House, context, ClientSettings{site.root(), 5000, 10000, {}}, games, accounts);
   const qint64 cpuEnd = ThreadCpuNanoseconds();
   const auto wallEnd = std::chrono::steady_clock::now();
 

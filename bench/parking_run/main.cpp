@@ -54,7 +54,8 @@
 #include <vector>
 
 #include "demosite/demo_site.h"
-#include "games/parking/parking_run.h"
+#include "games/parking/parking_module.h"
+#include "run/game_run.h"
 #include "platform/settings.h"
 #include "run/clock.h"
 #include "run/run_context.h"
@@ -270,12 +271,9 @@ class CountingHost final : public RunHost {
  public:
   void RemoveLastLogLine() override {}
   void RemoveRecentLogLines(const QString&) override {}
-  void BeginParkingRun() override {}
-  void ArmParkingCycle() override {}
-  void EndParkingRun() override {}
-  void BeginHouseRun() override {}
-  void ArmHouseCycle() override {}
-  void EndHouseRun() override {}
+  void RunBegan(vantuo::RunKind) override {}
+  void ArmCycle(vantuo::RunKind) override {}
+  void RunEnded(vantuo::RunKind) override {}
 
   int lines() const { return lines_.load(); }
   int moves() const { return moves_.load(); }
@@ -332,7 +330,8 @@ std::optional<RunFigures> OneRun() {
   SystemClock clock;
   const Settings settings;
   RunContext context(host, clock, settings, 0.0);
-  ParkingState state;
+  vantuo::GameRegistry games;
+  games.Register(vantuo::ParkingModule());
   const ClientSettings client{root, 15000, 60000, {}};
 
   qint64 cpuStart = 0;
@@ -341,7 +340,7 @@ std::optional<RunFigures> OneRun() {
   std::thread run([&] {
     relay.WatchThisThread();
     cpuStart = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
-    vantuo::RunParking(context, client, state, accounts);
+    vantuo::RunCycle(vantuo::RunKind::Parking, context, client, games, accounts);
     cpuEnd = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
   });
   run.join();

@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
   services.discoverProxy = [] { return ProxySettings{}; };
   services.checkSite = [](const ClientSettings&) { return true; };
   if (realRuns) {
-    services.makeParkingRun = [&](RunHost& host) { return std::make_unique<ParkingRunStarter>(host, runClock, settings); };
-    services.makeHouseRun = [&](RunHost& host, HouseCycleState& cycle) {
-      return std::make_unique<HouseRunStarter>(host, runClock, settings, cycle);
+    services.makeRun = [&](RunKind kind, RunHost& host, HouseCycleState& cycle,
+                           WorkerPool& workers) -> std::unique_ptr<RunStarter> {
+      return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, nullptr}), host, runClock,
+                                              settings);
     };
   }
   TfrMain window(std::move(services));
@@ -138,13 +139,13 @@ int main(int argc, char** argv) {
   } else {
     for (const Line& line : kRunLines) window.AppendLog(QString::fromUtf8(line.text), line.channel, line.color);
     // Both cycles armed, as after an automatic run of each.
-    window.BeginParkingRun();
-    window.ArmParkingCycle();
-    window.EndParkingRun();
-    window.BeginHouseRun();
+    window.RunBegan(RunKind::Parking);
+    window.ArmCycle(RunKind::Parking);
+    window.RunEnded(RunKind::Parking);
+    window.RunBegan(RunKind::House);
     window.scheduler().houseCycle().MarkSynced();  // not the first run of the cycle: it waits the hours
-    window.ArmHouseCycle();
-    window.EndHouseRun();
+    window.ArmCycle(RunKind::House);
+    window.RunEnded(RunKind::House);
   }
 
   window.findChild<QComboBox*>(QStringLiteral("cbbUser"))->setCurrentIndex(0);

@@ -67,11 +67,9 @@ int main(int argc, char** argv) {
   services.settings = &settings;
   services.storage = location;
   services.accounts = &stores.accounts;
-  services.makeParkingRun = [&runClock, &settings](RunHost& host) {
-    return std::make_unique<ParkingRunStarter>(host, runClock, settings);
-  };
-  services.makeHouseRun = [&runClock, &settings](RunHost& host, HouseCycleState& cycle) {
-    return std::make_unique<HouseRunStarter>(host, runClock, settings, cycle);
+  services.makeRun = [&runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,
+                                                      WorkerPool& workers) -> std::unique_ptr<RunStarter> {
+    return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, &stores}), host, runClock, settings);
   };
 
   // The windows in their order; only the main window is shown.

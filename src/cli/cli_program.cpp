@@ -5,6 +5,7 @@
 #include "cli/parking_command.h"
 #include "cli/storage_commands.h"
 #include "demosite/demo_site.h"
+#include "games/built_in_games.h"
 #include "run/run_context.h"
 #include "session/site_session.h"
 #include "storage/list_stores.h"
@@ -109,12 +110,18 @@ int CliProgram::RunGame(const QStringList& command) {
   SystemClock clock;
   RunContext context(host, clock, settings_, options_.pauseScale);
   const ClientSettings client = ClientSettingsFrom(settings_, demoSite_ != nullptr);
-  if (command.front() == QLatin1String("house")) {
-    HouseCycleState cycle;
-    cycle.StartCycle();
-    return RunHouseCommand(command, context, client, accounts.Snapshot(), cycle, err_);
-  }
-  return RunParkingCommand(command, context, client, accounts.Snapshot(), err_);
+  HouseCycleState cycle;
+  cycle.StartCycle();
+  ListStores stores(StorageLocation::InFolder(dataFolder_, settings_));
+  // The workers the games start are waited for before the command ends, so
+  // that all their lines are printed.
+  WorkerPool workers(host, clock, settings_, options_.pauseScale);
+  const GameRegistry games = BuiltInGames({cycle, &workers, &stores});
+  const int status = command.front() == QLatin1String("house")
+                         ? RunHouseCommand(command, context, client, accounts.Snapshot(), games, err_)
+                         : RunParkingCommand(command, context, client, accounts.Snapshot(), games, err_);
+  workers.WaitAll();
+  return status;
 }
 
 int CliProgram::RunDemoTour() {

@@ -22,33 +22,25 @@ class ConsoleHost final : public RunHost {
   void RemoveLastLogLine() override;
   void RemoveRecentLogLines(const QString& fragment) override;
 
-  void BeginParkingRun() override {}
-  void ArmParkingCycle() override { Notify(onArmParking_); }
-  void EndParkingRun() override {}
-  void BeginHouseRun() override {}
-  void ArmHouseCycle() override { Notify(onArmHouse_); }
-  void EndHouseRun() override {}
+  void RunBegan(RunKind) override {}
+  void ArmCycle(RunKind kind) override {
+    if (onArm_) onArm_(kind);
+  }
+  void RunEnded(RunKind) override {}
 
   // What the "run" command does when a run arms its next cycle.
-  void SetCycleHandlers(std::function<void()> armParking, std::function<void()> armHouse) {
-    onArmParking_ = std::move(armParking);
-    onArmHouse_ = std::move(armHouse);
-  }
+  void SetArmHandler(std::function<void(RunKind)> arm) { onArm_ = std::move(arm); }
 
  protected:
   void DeliverLog(const QString& text, int channel, LogColor color) override;
 
  private:
   void WriteLine(const QString& line);
-  static void Notify(const std::function<void()>& handler) {
-    if (handler) handler();
-  }
 
   QMutex lock_;
   QTextStream& out_;
   const LogFormat format_;
-  std::function<void()> onArmParking_;
-  std::function<void()> onArmHouse_;
+  std::function<void(RunKind)> onArm_;
 };
 
 }  // namespace vantuo::cli

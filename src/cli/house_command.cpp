@@ -1,7 +1,7 @@
 #include "cli/house_command.h"
 
 #include "cli/run_arguments.h"
-#include "games/house/house_run.h"
+#include "run/game_run.h"
 
 #include <optional>
 
@@ -39,12 +39,6 @@ std::optional<int> PriceLevel(const QString& text) {
   return level;
 }
 
-QVector<bool> DefaultOptionTicks() {
-  QVector<bool> ticks(house_options::kCount, false);
-  ticks[house_options::kMoveHouse] = true;
-  return ticks;
-}
-
 int Usage(QTextStream& err, const QString& message) {
   err << message << QLatin1Char('\n') << HouseUsage() << QLatin1Char('\n');
   err.flush();
@@ -58,7 +52,7 @@ QString HouseUsage() {
 }
 
 int RunHouseCommand(const QStringList& words, RunContext& context, const ClientSettings& client,
-                    const AccountList& accounts, HouseCycleState& cycle, QTextStream& err) {
+                    const AccountList& accounts, const GameRegistry& games, QTextStream& err) {
   HouseRequest request;
   if (const std::optional<QString> error = ParseRequest(words.mid(1), request)) return Usage(err, *error);
 
@@ -68,11 +62,11 @@ int RunHouseCommand(const QStringList& words, RunContext& context, const ClientS
   if (!accountTicks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
   options.houseAccounts = *accountTicks;
   if (request.options) {
-    const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, house_options::kCount);
+    const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.Options(RunKind::House).size());
     if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
     options.houseOptions = *optionTicks;
   } else if (options.houseOptions.isEmpty()) {
-    options.houseOptions = DefaultOptionTicks();
+    options.houseOptions = games.DefaultTicks(RunKind::House);
   }
   if (request.priceLevel) {
     const std::optional<int> level = PriceLevel(*request.priceLevel);
@@ -81,8 +75,7 @@ int RunHouseCommand(const QStringList& words, RunContext& context, const ClientS
   }
   context.host().SetOptions(options);
 
-  HouseState state;
-  RunHouse(context, client, state, cycle, accounts);
+  RunCycle(RunKind::House, context, client, games, accounts);
   return kRan;
 }
 

@@ -1,7 +1,8 @@
 #include "cli/parking_command.h"
 
 #include "cli/run_arguments.h"
-#include "games/parking/parking_run.h"
+#include "games/parking/parking_module.h"
+#include "run/game_run.h"
 
 #include <optional>
 
@@ -49,12 +50,6 @@ std::optional<ManualAction> ManualActionNamed(const QString& name) {
   return std::nullopt;
 }
 
-QVector<bool> DefaultOptionTicks() {
-  QVector<bool> ticks(parking_options::kCount, false);
-  ticks[parking_options::kPark] = true;
-  return ticks;
-}
-
 int Usage(QTextStream& err, const QString& message) {
   err << message << QLatin1Char('\n') << ParkingUsage() << QLatin1Char('\n');
   err.flush();
@@ -70,7 +65,7 @@ QString ParkingUsage() {
 }
 
 int RunParkingCommand(const QStringList& words, RunContext& context, const ClientSettings& client,
-                      const AccountList& accounts, QTextStream& err) {
+                      const AccountList& accounts, const GameRegistry& games, QTextStream& err) {
   ParkingRequest request;
   if (const std::optional<QString> error = ParseRequest(words.mid(1), request)) return Usage(err, *error);
 
@@ -89,17 +84,16 @@ int RunParkingCommand(const QStringList& words, RunContext& context, const Clien
     if (!accountTicks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
     options.parkingAccounts = *accountTicks;
     if (request.options) {
-      const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, parking_options::kCount);
+      const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.Options(RunKind::Parking).size());
       if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
       options.parkingOptions = *optionTicks;
     } else if (options.parkingOptions.isEmpty()) {
-      options.parkingOptions = DefaultOptionTicks();
+      options.parkingOptions = games.DefaultTicks(RunKind::Parking);
     }
   }
   context.host().SetOptions(options);
 
-  ParkingState state;
-  RunParking(context, client, state, accounts);
+  RunCycle(RunKind::Parking, context, client, games, accounts);
   return kRan;
 }
 

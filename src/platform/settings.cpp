@@ -54,16 +54,21 @@ quint32 Settings::Unsigned(const QString& key) const {
   return ok ? value : DefaultOf(key).toUInt(nullptr, 0);
 }
 
-QString ResolveDataFolder(const QString& requested) {
-  QString folder = requested;
-  if (folder.isEmpty()) {
+// Not Qt's AppDataLocation: that folder depends on the organisation name,
+// which the desktop program sets (for its start-up options) and vantuo-cli
+// does not, so the two would keep their accounts apart.
+QString DefaultDataFolder() {
 #ifdef Q_OS_WIN
-    folder = QCoreApplication::applicationDirPath();
+  return QCoreApplication::applicationDirPath();
 #else
-    folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.local/share/vantuo");
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+  return QDir(base).filePath(QStringLiteral("vantuo"));
 #endif
-  }
+}
+
+QString ResolveDataFolder(const QString& requested) {
+  const QString folder = requested.isEmpty() ? DefaultDataFolder() : requested;
   QDir dir(folder);
   if (!dir.exists()) {
     if (!dir.mkpath(QStringLiteral("."))) return {};

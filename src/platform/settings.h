@@ -49,9 +49,13 @@ inline const QString kTicketExemptNames = QStringLiteral("parking/ticket_exempt_
 inline const QString kStorageDelta = QStringLiteral("storage/delta");
 }  // namespace keys
 
-// The data folder: the given one when not empty, else beside the executable on
-// Windows, else the per-user application data folder. Created owner-only when
-// missing; empty when it cannot be created.
+// The folder both the desktop program and vantuo-cli use when none is given:
+// beside the executable on Windows, else "vantuo" in the user's data folder
+// (~/.local/share/vantuo), whatever the application's organisation name.
+QString DefaultDataFolder();
+
+// The data folder: the given one when not empty, else DefaultDataFolder().
+// Created owner-only when missing; empty when it cannot be created.
 QString ResolveDataFolder(const QString& requested);
 
 }  // namespace vantuo

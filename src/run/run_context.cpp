@@ -8,7 +8,7 @@ void RunContext::Pause(int ms) {
   if (pauseObserver_) pauseObserver_(ms);
   if (StopRequested()) return;
   const double scaled = std::max(0.0, ms * pauseScale_);
-  clock_.Sleep(static_cast<int>(std::lround(scaled)));
+  clock_.SleepUnlessStopped(static_cast<int>(std::lround(scaled)), stop_);
 }
 
 }  // namespace vantuo

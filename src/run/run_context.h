@@ -3,6 +3,7 @@
 #include "platform/settings.h"
 #include "run/clock.h"
 #include "run/run_host.h"
+#include "run/stop_signal.h"
 
 #include <atomic>
 #include <functional>
@@ -20,16 +21,16 @@ class RunContext {
   Clock& clock() const { return clock_; }
   const Settings& settings() const { return settings_; }
 
-  // Every pause of the game logic goes through here. After a stop request a
-  // pause returns at once.
+  // Every pause of the game logic goes through here. A stop request ends a
+  // pause under way, and later pauses return at once.
   void Pause(int ms);
   // Sees every pause as the game logic asked for it (before scaling).
   void SetPauseObserver(std::function<void(int)> observer) { pauseObserver_ = std::move(observer); }
 
   // Asked from another thread (the owner of a run that must end soon): the run
   // leaves at its next check and every later pause is skipped.
-  void RequestStop() { stopRequested_.store(true); }
-  bool StopRequested() const { return stopRequested_.load(); }
+  void RequestStop() { stop_.Request(); }
+  bool StopRequested() const { return stop_.Requested(); }
 
   // "[hh:nn:ss]" of now.
   QString Stamp() const { return LogStamp(clock_.LocalTime()); }
@@ -44,7 +45,7 @@ class RunContext {
   const Settings& settings_;
   double pauseScale_;
   std::function<void(int)> pauseObserver_;
-  std::atomic<bool> stopRequested_{false};
+  StopSignal stop_;
 };
 
 }  // namespace vantuo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "run/log_colors.h"
+#include "run/run_kind.h"
 #include "run/run_options.h"
 
 #include <QDateTime>
@@ -30,12 +31,11 @@ class RunHost {
   virtual void RemoveLastLogLine() = 0;
   virtual void RemoveRecentLogLines(const QString& fragment) = 0;
 
-  virtual void BeginParkingRun() = 0;
-  virtual void ArmParkingCycle() = 0;
-  virtual void EndParkingRun() = 0;
-  virtual void BeginHouseRun() = 0;
-  virtual void ArmHouseCycle() = 0;
-  virtual void EndHouseRun() = 0;
+  // A run of kind has begun (first) or ended (last, on every path); a cycle
+  // run that got to its end arms the next run of its cycle.
+  virtual void RunBegan(RunKind kind) = 0;
+  virtual void ArmCycle(RunKind kind) = 0;
+  virtual void RunEnded(RunKind kind) = 0;
 
   // Option accessors: each takes the lock and copies the value of the moment.
   RunOptions Options() const;

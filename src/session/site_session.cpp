@@ -80,17 +80,6 @@ std::optional<int> WholeDecimalNumber(const QString& text) {
 
 }  // namespace
 
-namespace apps {
-const AppEntry kParking{QStringLiteral("/app/app.php?aid=1040&"), true, QStringLiteral("/!parking/index.php"),
-                        QStringLiteral("/app/install.php?aid=1040&isinstall=1")};
-const AppEntry kFriendTrading{QStringLiteral("/app/app.php?aid=1028"), false, QStringLiteral("/~slave/index.php"),
-                              QStringLiteral("/app/install.php?aid=1028&isinstall=1")};
-const AppEntry kHouse{QStringLiteral("/app/app.php?aid=1062&"), true, QStringLiteral("/!house/index.php?_lgmode=pri"),
-                      QStringLiteral("/app/install.php?aid=1062&isinstall=1")};
-const AppEntry kBite{QStringLiteral("/!bite/index.php&"), true, QStringLiteral("/!bite/index.php"),
-                     QStringLiteral("/app/install.php?aid=1048&isinstall=1")};
-}  // namespace apps
-
 bool IsUsableSiteRoot(const QString& siteRoot) {
   if (siteRoot.isEmpty() || siteRoot.endsWith(QLatin1Char('/'))) return false;
   const QUrl url(siteRoot, QUrl::StrictMode);

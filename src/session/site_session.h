@@ -20,20 +20,14 @@ bool IsUsableSiteRoot(const QString& siteRoot);
 enum class BodyDecoding { Declared, Utf8 };
 
 // A game application as the site offers it: its entry page, the address its
-// page links once installed, and the request that installs it.
+// page links once installed, and the request that installs it. The games
+// declare their own (see run/game_module.h); the session only enters them.
 struct AppEntry {
   QString entryPath;  // path and query
   bool cacheBusted;   // the entry ends with MakeCacheBuster()
   QString installedMarker;
   QString installPath;
 };
-
-namespace apps {
-extern const AppEntry kParking;
-extern const AppEntry kFriendTrading;
-extern const AppEntry kHouse;
-extern const AppEntry kBite;
-}  // namespace apps
 
 class HttpClient;
 struct HttpReply;

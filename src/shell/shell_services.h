@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 #include "run/run_host.h"
+#include "run/worker_pool.h"
 #include "session/client_settings.h"
 #include "shell/scheduler.h"
 #include "storage/list_stores.h"
@@ -37,8 +38,10 @@ struct ShellServices {
   // The folder of the companion programs; empty: the executable's folder.
   QString programFolder;
 
-  std::function<std::unique_ptr<RunStarter>(RunHost&)> makeParkingRun;
-  std::function<std::unique_ptr<RunStarter>(RunHost&, HouseCycleState&)> makeHouseRun;
+  // The run of a kind (parking, house), reporting to host; cycle is the
+  // scheduler's house cycle, workers the window's worker pool.
+  std::function<std::unique_ptr<RunStarter>(RunKind kind, RunHost& host, HouseCycleState& cycle, WorkerPool& workers)>
+      makeRun;
 
   std::function<bool()> trayAvailable;  // whether the desktop shows tray icons
   std::function<ProxySettings()> discoverProxy;

@@ -1,5 +1,6 @@
 #include "shell/tfr_main.h"
 
+#include "games/built_in_games.h"
 #include "session/site_session.h"
 #include "shell/about_window.h"
 #include "shell/check_list_box.h"
@@ -59,18 +60,11 @@ constexpr double kOpacity = 220.0 / 255.0;
 const QString kBuiltInNotice =
     QStringLiteral("欢迎使用万拓网助手！停车和住房两个周期按时自动运行，关闭窗口后程序在托盘中继续工作。");
 
-const QStringList kParkingOptions = {
-    QStringLiteral("停车"), QStringLiteral("贴条"),     QStringLiteral("主帐户保护"), QStringLiteral("加油"),
-    QStringLiteral("启动赛车"), QStringLiteral("朋友买卖"), QStringLiteral("只买白名单"),
-};
-
-const QStringList kHouseOptions = {
-    QStringLiteral("换住房"),   QStringLiteral("主帐户优先"), QStringLiteral("打工"),
-    QStringLiteral("收获果实"), QStringLiteral("只主帐户收"), QStringLiteral("买种种地"),
-    QStringLiteral("偷果实"),   QStringLiteral("只偷高价菜"), QStringLiteral("只主帐户偷"),
-    QStringLiteral("朋友家帮忙"), QStringLiteral("只主帐户帮"), QStringLiteral("咬人"),
-    QStringLiteral("咬人保护"), QStringLiteral("只咬白名单"),
-};
+// The captions of a run's option list, as the games declare them.
+QStringList OptionCaptions(RunKind kind) {
+  HouseCycleState unused;
+  return BuiltInGames({unused}).OptionCaptions(kind);
+}
 
 const QStringList kPriceLevels = {
     QStringLiteral("100元以上"),  QStringLiteral("300元以上"),  QStringLiteral("500元以上"),
@@ -152,8 +146,11 @@ TfrMain::TfrMain(ShellServices services, QWidget* parent)
   if (!services_.showMessage) {
     services_.showMessage = [this](const QString& text) { QMessageBox::information(this, kProductName, text); };
   }
-  if (services_.makeParkingRun) parkingRun_ = services_.makeParkingRun(*this);
-  if (services_.makeHouseRun) houseRun_ = services_.makeHouseRun(*this, scheduler_.houseCycle());
+  workers_ = std::make_unique<WorkerPool>(*this, clock_, settings_, 1.0);
+  if (services_.makeRun) {
+    parkingRun_ = services_.makeRun(RunKind::Parking, *this, scheduler_.houseCycle(), *workers_);
+    houseRun_ = services_.makeRun(RunKind::House, *this, scheduler_.houseCycle(), *workers_);
+  }
 
   BuildWindow();
   ConnectOptionCopy();
@@ -164,8 +161,10 @@ TfrMain::TfrMain(ShellServices services, QWidget* parent)
 // goes on at once, since nothing is carried out for it any more.
 TfrMain::~TfrMain() {
   handOver_.Close();
+  workers_->RequestStop();
   parkingRun_.reset();
   houseRun_.reset();
+  workers_.reset();
 }
 
 // ---------------------------------------------------------------- creation
@@ -259,7 +258,7 @@ QWidget* TfrMain::BuildParkingPage() {
   clbUser_->setToolTip(kAccountListHint);
   clbFn_ = new CheckListBox(page);
   clbFn_->setObjectName(QStringLiteral("clbFn"));
-  for (const QString& option : kParkingOptions) clbFn_->AddCheckItem(option);
+  for (const QString& option : OptionCaptions(RunKind::Parking)) clbFn_->AddCheckItem(option);
   clbFn_->setFixedWidth(120);
 
   cbLoop_ = new QCheckBox(QStringLiteral("循环周期:"), page);
@@ -293,7 +292,7 @@ QWidget* TfrMain::BuildHousePage() {
   clbHouseUser_->setToolTip(kAccountListHint);
   clbHouseFn_ = new CheckListBox(page);
   clbHouseFn_->setObjectName(QStringLiteral("clbHouseFn"));
-  for (const QString& option : kHouseOptions) clbHouseFn_->AddCheckItem(option);
+  for (const QString& option : OptionCaptions(RunKind::House)) clbHouseFn_->AddCheckItem(option);
   clbHouseFn_->setFlow(QListView::TopToBottom);  // two columns
   clbHouseFn_->setWrapping(true);
   clbHouseFn_->setResizeMode(QListView::Adjust);
@@ -637,30 +636,27 @@ void TfrMain::ShowPaneOfPage(int page) {
 
 // ---------------------------------------------------------------- run hooks
 
-void TfrMain::BeginParkingRun() {
-  handOver_.RunAndWait([this] { scheduler_.BeginParkingRun(); });
-}
-
-void TfrMain::ArmParkingCycle() {
-  handOver_.RunAndWait([this] { scheduler_.ArmParkingCycle(cbLoop_->isChecked(), seLoopTime_->value()); });
-}
-
-void TfrMain::EndParkingRun() {
-  handOver_.RunAndWait([this] { scheduler_.EndParkingRun(); });
-}
-
-void TfrMain::BeginHouseRun() {
-  handOver_.RunAndWait([this] { scheduler_.BeginHouseRun(); });
-}
-
-void TfrMain::ArmHouseCycle() {
-  handOver_.RunAndWait([this] {
-    scheduler_.ArmHouseCycle(cbHouseLoop_->isChecked(), seHouseLoopTime_->value(), clbHouseFn_->IsChecked(0));
+void TfrMain::RunBegan(RunKind kind) {
+  handOver_.RunAndWait([this, kind] {
+    if (kind == RunKind::Parking) scheduler_.BeginParkingRun();
+    if (kind == RunKind::House) scheduler_.BeginHouseRun();
   });
 }
 
-void TfrMain::EndHouseRun() {
-  handOver_.RunAndWait([this] { scheduler_.EndHouseRun(); });
+void TfrMain::ArmCycle(RunKind kind) {
+  handOver_.RunAndWait([this, kind] {
+    if (kind == RunKind::Parking) scheduler_.ArmParkingCycle(cbLoop_->isChecked(), seLoopTime_->value());
+    if (kind == RunKind::House) {
+      scheduler_.ArmHouseCycle(cbHouseLoop_->isChecked(), seHouseLoopTime_->value(), clbHouseFn_->IsChecked(0));
+    }
+  });
+}
+
+void TfrMain::RunEnded(RunKind kind) {
+  handOver_.RunAndWait([this, kind] {
+    if (kind == RunKind::Parking) scheduler_.EndParkingRun();
+    if (kind == RunKind::House) scheduler_.EndHouseRun();
+  });
 }
 
 // ---------------------------------------------------------------- runs

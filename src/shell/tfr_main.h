@@ -68,12 +68,9 @@ class TfrMain final : public QMainWindow, public RunHost, private SchedulerOwner
   // RunHost: carried out on the user-interface thread while the caller waits.
   void RemoveLastLogLine() override;
   void RemoveRecentLogLines(const QString& fragment) override;
-  void BeginParkingRun() override;
-  void ArmParkingCycle() override;
-  void EndParkingRun() override;
-  void BeginHouseRun() override;
-  void ArmHouseCycle() override;
-  void EndHouseRun() override;
+  void RunBegan(RunKind kind) override;
+  void ArmCycle(RunKind kind) override;
+  void RunEnded(RunKind kind) override;
 
  signals:
   // The window has really closed: the program ends.
@@ -139,6 +136,7 @@ class TfrMain final : public QMainWindow, public RunHost, private SchedulerOwner
   QtSchedulerTimer parkingTimer_;
   QtSchedulerTimer startupTimer_;
   Scheduler scheduler_;
+  std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<RunStarter> parkingRun_;
   std::unique_ptr<RunStarter> houseRun_;
 

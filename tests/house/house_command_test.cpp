@@ -1,3 +1,4 @@
+#include "support/game_runs.h"
 #include "cli/house_command.h"
 #include "games/house/house_state.h"
 #include "house/house_harness.h"
@@ -35,8 +36,9 @@ CommandResult RunCommand(const QStringList& arguments, const RunOptions& startOp
   RunContext context(host, clock, settings, 0.0);
   QString err;
   QTextStream errStream(&err);
+  HouseState state;
   const int status = cli::RunHouseCommand(QStringList{QStringLiteral("house")} + arguments, context, ClientSettings{},
-                                          ThreeAccounts(), cycle, errStream);
+                                          ThreeAccounts(), testing::HouseGames(state, cycle), errStream);
   errStream.flush();
   return {status, err, host.HouseTexts(), host.Options(), host.Hooks()};
 }

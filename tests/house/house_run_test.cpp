@@ -1,5 +1,6 @@
-#include "games/house/house_run.h"
-#include "games/house/house_thread.h"
+#include "games/house/house_module.h"
+#include "support/game_runs.h"
+#include "games/run_threads.h"
 #include "house/house_harness.h"
 
 #include <QThread>
@@ -106,7 +107,7 @@ TEST(HouseRun, NoTickedAccountArmsOneSecondThenTheLoopLength) {
   EXPECT_TRUE(run.Texts().isEmpty());
   EXPECT_EQ(run.harness.host.Hooks(), kFullRun);
   EXPECT_EQ(hooksAtCounter, kFullRun.mid(0, 2));
-  EXPECT_EQ(run.harness.host.ArmedSeconds(), 1);
+  EXPECT_EQ(run.harness.host.Armed(), (ArmedCycle{false, 60}));  // the first move comes in a second
   const QVector<SeenRequest> requests = run.harness.Requests();
   ASSERT_EQ(requests.size(), 1);
   EXPECT_EQ(requests[0].path, QStringLiteral("/counter.php"));
@@ -114,7 +115,7 @@ TEST(HouseRun, NoTickedAccountArmsOneSecondThenTheLoopLength) {
 
   run.Run(options, Accounts(2));
 
-  EXPECT_EQ(run.harness.host.ArmedSeconds(), 3601);
+  EXPECT_EQ(run.harness.host.Armed(), (ArmedCycle{true, 60}));  // then the loop length
 }
 
 TEST(HouseRun, FirstArmingWaitsForTheAccountsHeldBack) {
@@ -123,12 +124,14 @@ TEST(HouseRun, FirstArmingWaitsForTheAccountsHeldBack) {
     QStringList stays;
     std::initializer_list<int> options;
     bool loop;
-    std::optional<int> expectedSeconds;
+    std::optional<ArmedCycle> expectedArming;
   } cases[] = {
       {"every account held back", {QStringLiteral("0小时20分"), QStringLiteral("0小时45分")}, {opt::kMoveHouse}, true,
-       2401},
-      {"one account moves", {QStringLiteral("0小时20分"), QStringLiteral("2小时0分")}, {opt::kMoveHouse}, true, 7201},
-      {"moving not ticked", {QStringLiteral("0小时20分"), QStringLiteral("0小时45分")}, {opt::kWork}, true, 7201},
+       ArmedCycle{false, 20}},
+      {"one account moves", {QStringLiteral("0小时20分"), QStringLiteral("2小时0分")}, {opt::kMoveHouse}, true,
+       ArmedCycle{true, 20}},
+      {"moving not ticked", {QStringLiteral("0小时20分"), QStringLiteral("0小时45分")}, {opt::kWork}, true,
+       ArmedCycle{false, 60}},
       {"no loop", {QStringLiteral("0小时20分"), QStringLiteral("0小时45分")}, {opt::kMoveHouse}, false, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -145,7 +148,7 @@ TEST(HouseRun, FirstArmingWaitsForTheAccountsHeldBack) {
     run.Run(options, Accounts(2));
 
     EXPECT_EQ(run.harness.host.Hooks(), kFullRun) << c.name;
-    EXPECT_EQ(run.harness.host.ArmedSeconds(), c.expectedSeconds) << c.name;
+    EXPECT_EQ(run.harness.host.Armed(), c.expectedArming) << c.name;
     EXPECT_EQ(run.CounterHits(), 1) << c.name;
   }
 }
@@ -473,7 +476,7 @@ TEST(HouseThread, RunsOneRunAtATimeAndStopsWhenDestroyed) {
     while (!play.context.StopRequested()) QThread::msleep(1);
   };
   {
-    THouseThread thread(harness.host, harness.clock, harness.settings, harness.cycle, 0.0, steps);
+    THouseThread thread(HouseGames(harness.state, harness.cycle, steps), harness.host, harness.clock, harness.settings, 0.0);
     ASSERT_TRUE(thread.Start(harness.client(), Accounts(2)));
     EXPECT_FALSE(thread.Start(harness.client(), Accounts(2)));
     while (!entered) QThread::msleep(1);
@@ -490,7 +493,7 @@ TEST(HouseThread, StartsAgainAfterARunEndedAndKeepsItsState) {
   harness.host.SetOptions(HouseOptions(Ticks({0}, 1), {opt::kMoveHouse}));
   QString verifySeen;
   HouseRunSteps steps;
-  THouseThread thread(harness.host, harness.clock, harness.settings, harness.cycle, 0.0, steps);
+  THouseThread thread(HouseGames(harness.state, harness.cycle, steps), harness.host, harness.clock, harness.settings, 0.0);
   ASSERT_TRUE(thread.Start(harness.client(), Accounts(1)));
   thread.Wait();
   EXPECT_FALSE(thread.Running());

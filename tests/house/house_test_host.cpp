@@ -7,15 +7,17 @@
 
 namespace vantuo::testing {
 
-void HouseTestHost::ArmHouseCycle() {
+void HouseTestHost::ArmCycle(RunKind kind) {
+  if (kind != RunKind::House) {
+    Hook(QStringLiteral("ArmParkingCycle"));
+    return;
+  }
   Hook(QStringLiteral("ArmHouseCycle"));
-  const RunOptions options = Options();
-  if (!options.houseLoop) return;
-  const bool shortWait = !cycle_.Synced() && RunOptions::Ticked(options.houseOptions, house_options::kMoveHouse);
-  const int seconds = shortWait ? (60 - cycle_.MinMinutesLived()) * 60 + 1 : options.houseLoopHours * 3600 + 1;
+  if (!Options().houseLoop) return;
+  const ArmedCycle armed{cycle_.Synced(), cycle_.MinMinutesLived()};
   cycle_.MarkSynced();
   const QMutexLocker guard(&lock_);
-  armedSeconds_ = seconds;
+  armed_ = armed;
 }
 
 void HouseTestHost::DeliverLog(const QString& text, int channel, LogColor color) {
@@ -49,9 +51,9 @@ QStringList HouseTestHost::Hooks() const {
   return hooks_;
 }
 
-std::optional<int> HouseTestHost::ArmedSeconds() const {
+std::optional<ArmedCycle> HouseTestHost::Armed() const {
   const QMutexLocker guard(&lock_);
-  return armedSeconds_;
+  return armed_;
 }
 
 }  // namespace vantuo::testing

@@ -21,29 +21,35 @@ struct HouseLine {
   bool operator==(const HouseLine&) const = default;
 };
 
-// A host that keeps the panes and the hooks, and arms the house cycle the way
-// the window does: with the loop box ticked, (60 − MinMinutesLived) × 60 + 1
-// seconds while the cycle is not synced and "换住房" is ticked, else the loop
-// hours × 3600 + 1; then the cycle counts as synced.
+// The house cycle as a run left it when it armed the next run.
+struct ArmedCycle {
+  bool synced;
+  int minMinutesLived;
+  bool operator==(const ArmedCycle&) const = default;
+};
+inline void PrintTo(const ArmedCycle& cycle, std::ostream* out) {
+  *out << (cycle.synced ? "synced" : "not synced") << ", " << cycle.minMinutesLived << " min";
+}
+
+// A host that keeps the panes and the hooks, and notes the cycle state at each
+// arming with the loop box ticked; arming marks the cycle synced, as the
+// window's scheduler does (which turns the state into a countdown).
 class HouseTestHost final : public RunHost {
  public:
   explicit HouseTestHost(HouseCycleState& cycle) : cycle_(cycle) {}
 
   void RemoveLastLogLine() override {}
   void RemoveRecentLogLines(const QString&) override {}
-  void BeginParkingRun() override { Hook(QStringLiteral("BeginParkingRun")); }
-  void ArmParkingCycle() override { Hook(QStringLiteral("ArmParkingCycle")); }
-  void EndParkingRun() override { Hook(QStringLiteral("EndParkingRun")); }
-  void BeginHouseRun() override { Hook(QStringLiteral("BeginHouseRun")); }
-  void ArmHouseCycle() override;
-  void EndHouseRun() override { Hook(QStringLiteral("EndHouseRun")); }
+  void RunBegan(RunKind kind) override { Hook(kind == RunKind::House ? QStringLiteral("BeginHouseRun") : QStringLiteral("BeginParkingRun")); }
+  void ArmCycle(RunKind kind) override;
+  void RunEnded(RunKind kind) override { Hook(kind == RunKind::House ? QStringLiteral("EndHouseRun") : QStringLiteral("EndParkingRun")); }
 
   QVector<HouseLine> HousePane() const;
   QStringList HouseTexts() const;
   int LinesOnOtherPanes() const;
   QStringList Hooks() const;
-  // The countdown of the last arming that set one.
-  std::optional<int> ArmedSeconds() const;
+  // The cycle state at the last arming with the loop box ticked.
+  std::optional<ArmedCycle> Armed() const;
 
  protected:
   void DeliverLog(const QString& text, int channel, LogColor color) override;
@@ -55,7 +61,7 @@ class HouseTestHost final : public RunHost {
   mutable QMutex lock_;
   std::array<QVector<HouseLine>, 3> panes_;
   QStringList hooks_;
-  std::optional<int> armedSeconds_;
+  std::optional<ArmedCycle> armed_;
 };
 
 // A clock that stands still.

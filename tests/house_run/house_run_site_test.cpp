@@ -1,7 +1,8 @@
 #include "demosite/demo_site.h"
 #include "demosite/hit_counter.h"
 #include "demosite/house_game.h"
-#include "games/house/house_run.h"
+#include "games/house/house_state.h"
+#include "support/game_runs.h"
 #include "house/house_test_host.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,10 @@ using demo::DemoSite;
 using demo::HouseModule;
 using demo::HouseRoom;
 using demo::World;
+using testing::ArmedCycle;
 using testing::HouseLine;
+using testing::HouseRunSteps;
+using testing::RunHouse;
 using testing::HouseTestHost;
 using testing::StillClock;
 namespace opt = house_options;
@@ -194,7 +198,7 @@ TEST(HouseRunOnDemoSite, StayTextsDecideWhoMoves) {
   EXPECT_EQ(run.RequestsOf(1, QStringLiteral("/app/install.php")).size(), 1);
   EXPECT_TRUE(run.RequestsOf(0, QStringLiteral("/app/install.php")).isEmpty());
   // A move made the cycle synced: the next run comes after the loop length.
-  EXPECT_EQ(run.host.ArmedSeconds(), 3601);
+  EXPECT_TRUE(run.host.Armed()->synced);
   EXPECT_EQ(run.host.Hooks(), (QStringList{QStringLiteral("BeginHouseRun"), QStringLiteral("ArmHouseCycle"),
                                            QStringLiteral("EndHouseRun")}));
   EXPECT_EQ(run.CounterHits(), 1);
@@ -208,10 +212,10 @@ TEST(HouseRunOnDemoSite, AccountsHeldBackArmTheShortWaitOnce) {
   const RunOptions options = HouseOptions(Ticks({0, 1}, 2), {opt::kMoveHouse});
 
   run.Run(options);
-  EXPECT_EQ(run.host.ArmedSeconds(), 2401);
+  EXPECT_EQ(run.host.Armed(), (ArmedCycle{false, 20}));
 
   run.Run(options);
-  EXPECT_EQ(run.host.ArmedSeconds(), 3601);
+  EXPECT_TRUE(run.host.Armed()->synced);
   EXPECT_TRUE(run.RequestsOf(0, QStringLiteral("/house/stayhouse.php")).isEmpty());
   EXPECT_EQ(run.CounterHits(), 2);
 }

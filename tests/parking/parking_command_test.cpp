@@ -1,3 +1,4 @@
+#include "support/game_runs.h"
 #include "cli/parking_command.h"
 #include "parking/parking_pages.h"
 #include "support/recording_host.h"
@@ -34,8 +35,9 @@ CommandResult RunCommand(const QStringList& arguments, RunOptions startOptions =
   RunContext context(host, clock, settings, 0.0);
   QString err;
   QTextStream errStream(&err);
+  ParkingState state;
   const int status = cli::RunParkingCommand(QStringList{QStringLiteral("parking")} + arguments, context,
-                                            ClientSettings{}, ThreeAccounts(), errStream);
+                                            ClientSettings{}, ThreeAccounts(), testing::ParkingGames(state), errStream);
   errStream.flush();
   return {status, err, host.Texts(kParkingPane), host.Options(), host.Hooks()};
 }

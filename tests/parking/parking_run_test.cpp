@@ -1,5 +1,6 @@
-#include "games/parking/parking_run.h"
-#include "games/parking/post_car_thread.h"
+#include "games/parking/parking_module.h"
+#include "support/game_runs.h"
+#include "games/run_threads.h"
 #include "parking/parking_harness.h"
 
 #include <QThread>
@@ -246,8 +247,8 @@ TEST(ParkingRun, ManualReportIsOneAccountTurn) {
   EXPECT_EQ(run.CounterHits(), 1);
 }
 
-// A failure escaping an action ends the run quietly: no arming, the controls
-// come back, the run is still counted.
+// A failure escaping an action ends the run quietly: the controls come back,
+// but a run cut short is neither armed nor counted (as the house run).
 TEST(ParkingRun, FailureInAnActionStillEndsTheRun) {
   ScriptedGame game;
   game.homePages = {UserPage(QStringLiteral("100"))};
@@ -259,7 +260,7 @@ TEST(ParkingRun, FailureInAnActionStillEndsTheRun) {
 
   EXPECT_EQ(run.harness.host.Hooks(), (QStringList{QStringLiteral("BeginParkingRun"), QStringLiteral("EndParkingRun")}));
   EXPECT_EQ(Logins(run.harness).size(), 1);
-  EXPECT_EQ(run.CounterHits(), 1);
+  EXPECT_EQ(run.CounterHits(), 0);
 }
 
 TEST(PostCarThread, RunsOneRunAtATimeAndStopsWhenDestroyed) {
@@ -272,7 +273,7 @@ TEST(PostCarThread, RunsOneRunAtATimeAndStopsWhenDestroyed) {
   SystemClock clock;
   {
     // Unstopped, the run would read 122 times, 100 ms apart.
-    TPostCarThread thread(harness.host, clock, harness.settings, 0.02);
+    TPostCarThread thread(ParkingGames(harness.state), harness.host, clock, harness.settings, 0.02);
     ASSERT_TRUE(thread.Start(client, Accounts(1)));
     EXPECT_FALSE(thread.Start(client, Accounts(1)));
     while (harness.HomeReads() < 3) QThread::msleep(5);
@@ -289,7 +290,7 @@ TEST(PostCarThread, StartsAgainAfterARunEnded) {
   ParkingHarness harness(game);
   harness.host.SetOptions(Automatic(Ticks({0}, 1), Ticks({0}, 7)));
   const ClientSettings client{harness.root(), 5000, 10000, {}};
-  TPostCarThread thread(harness.host, harness.clock, harness.settings, 0.0);
+  TPostCarThread thread(ParkingGames(harness.state), harness.host, harness.clock, harness.settings, 0.0);
   ASSERT_TRUE(thread.Start(client, Accounts(1)));
   thread.Wait();
   EXPECT_FALSE(thread.Running());

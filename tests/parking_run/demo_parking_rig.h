@@ -6,7 +6,8 @@
 
 #include "demosite/demo_site.h"
 #include "demosite/parking_game.h"
-#include "games/parking/parking_run.h"
+#include "games/parking/parking_module.h"
+#include "support/game_runs.h"
 #include "run/clock.h"
 #include "run/run_context.h"
 #include "support/recording_host.h"

@@ -1,3 +1,5 @@
+#include "games/parking/parking_module.h"
+#include "games/trading/trading_module.h"
 #include "session/site_session.h"
 
 #include "test_site.h"
@@ -87,15 +89,15 @@ TEST_P(EnterApp, InstallsOnlyWhenTheEntryPageShowsNeitherTheAppNorItsOwnAddress)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EnterApp,
-    ::testing::Values(EnterAppCase{"ParkingInstalled", &apps::kParking, EntryPage::InstalledMarker, false},
-                      EnterAppCase{"ParkingShowsItsEntry", &apps::kParking, EntryPage::OwnAddress, false},
-                      EnterAppCase{"ParkingEntryWithoutBuster", &apps::kParking, EntryPage::AddressWithoutBuster, true},
-                      EnterAppCase{"ParkingRelativeMarker", &apps::kParking, EntryPage::RelativeMarker, true},
-                      EnterAppCase{"ParkingOtherApp", &apps::kParking, EntryPage::OtherAppMarker, true},
-                      EnterAppCase{"ParkingEntryFails", &apps::kParking, EntryPage::Fails, false},
-                      EnterAppCase{"TradingInstalled", &apps::kFriendTrading, EntryPage::InstalledMarker, false},
-                      EnterAppCase{"TradingShowsItsEntry", &apps::kFriendTrading, EntryPage::OwnAddress, false},
-                      EnterAppCase{"TradingOtherApp", &apps::kFriendTrading, EntryPage::OtherAppMarker, true}),
+    ::testing::Values(EnterAppCase{"ParkingInstalled", &ParkingApp(), EntryPage::InstalledMarker, false},
+                      EnterAppCase{"ParkingShowsItsEntry", &ParkingApp(), EntryPage::OwnAddress, false},
+                      EnterAppCase{"ParkingEntryWithoutBuster", &ParkingApp(), EntryPage::AddressWithoutBuster, true},
+                      EnterAppCase{"ParkingRelativeMarker", &ParkingApp(), EntryPage::RelativeMarker, true},
+                      EnterAppCase{"ParkingOtherApp", &ParkingApp(), EntryPage::OtherAppMarker, true},
+                      EnterAppCase{"ParkingEntryFails", &ParkingApp(), EntryPage::Fails, false},
+                      EnterAppCase{"TradingInstalled", &FriendTradingApp(), EntryPage::InstalledMarker, false},
+                      EnterAppCase{"TradingShowsItsEntry", &FriendTradingApp(), EntryPage::OwnAddress, false},
+                      EnterAppCase{"TradingOtherApp", &FriendTradingApp(), EntryPage::OtherAppMarker, true}),
     [](const ::testing::TestParamInfo<EnterAppCase>& info) { return std::string(info.param.name); });
 
 struct FrontPageCase {

@@ -1,3 +1,4 @@
+#include "games/parking/parking_module.h"
 #include "session/site_session.h"
 
 #include "scripted_server.h"
@@ -230,7 +231,7 @@ TEST_P(SiteRootShape, AnUnusableRootSendsNothingAndEveryOperationFails) {
   EXPECT_FALSE(session.Login(QStringLiteral("user@example.com"), QStringLiteral("secret")));
   EXPECT_FALSE(session.Get(QStringLiteral("/")));
   EXPECT_FALSE(session.PostForm(QStringLiteral("/login/login.php"), {QStringLiteral("a=1")}));
-  session.EnterApp(apps::kParking);
+  session.EnterApp(ParkingApp());
   EXPECT_FALSE(session.Logout());
   EXPECT_FALSE(session.HasClient());
   EXPECT_FALSE(CheckSiteReachable(testing::ForSite(root)));

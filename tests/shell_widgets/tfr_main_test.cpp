@@ -77,13 +77,11 @@ class ScriptedRun final : public RunStarter {
     QString siteRoot;
   };
 
-  enum class Kind { Parking, House };
-
-  ScriptedRun(RunHost& host, Kind kind) : host_(host) {
-    if (kind == Kind::House) {
+  ScriptedRun(RunHost& host, RunKind kind) : host_(host) {
+    if (kind == RunKind::House) {
       script = [](RunHost& runHost) {
-        runHost.BeginHouseRun();
-        runHost.EndHouseRun();
+        runHost.RunBegan(RunKind::House);
+        runHost.RunEnded(RunKind::House);
       };
     }
   }
@@ -106,8 +104,8 @@ class ScriptedRun final : public RunStarter {
 
   // A run's least: its start and end hooks.
   std::function<void(RunHost&)> script = [](RunHost& host) {
-    host.BeginParkingRun();
-    host.EndParkingRun();
+    host.RunBegan(RunKind::Parking);
+    host.RunEnded(RunKind::Parking);
   };
   bool refuse = false;
   std::vector<Started> starts;  // touched on the test's thread only
@@ -129,15 +127,11 @@ class MainWindowTest : public ::testing::Test {
     services.accounts = &store;
     services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
     services.programFolder = folder.path();
-    services.makeParkingRun = [this](RunHost& host) {
-      auto run = std::make_unique<ScriptedRun>(host, ScriptedRun::Kind::Parking);
-      parkingRun = run.get();
-      return run;
-    };
-    services.makeHouseRun = [this](RunHost& host, HouseCycleState& cycle) {
-      auto run = std::make_unique<ScriptedRun>(host, ScriptedRun::Kind::House);
-      houseRun = run.get();
-      houseCycle = &cycle;
+    services.makeRun = [this](RunKind kind, RunHost& host, HouseCycleState& cycle,
+                              WorkerPool&) -> std::unique_ptr<RunStarter> {
+      auto run = std::make_unique<ScriptedRun>(host, kind);
+      (kind == RunKind::House ? houseRun : parkingRun) = run.get();
+      if (kind == RunKind::House) houseCycle = &cycle;
       return run;
     };
     services.trayAvailable = [this] { return trayAvailable; };
@@ -416,11 +410,11 @@ TEST_F(MainWindowTest, AnAutomaticRunTakesTheControlsAndArmsTheCycle) {
   Gate finish;
   std::atomic<bool> begun{false};
   parkingRun->script = [&](RunHost& host) {
-    host.BeginParkingRun();
+    host.RunBegan(RunKind::Parking);
     begun = true;
     finish.Wait();
-    host.ArmParkingCycle();
-    host.EndParkingRun();
+    host.ArmCycle(RunKind::Parking);
+    host.RunEnded(RunKind::Parking);
   };
   auto* autoButton = Child<QPushButton>("btnAuto");
   autoButton->click();
@@ -452,18 +446,18 @@ TEST_F(MainWindowTest, AnAutomaticRunTakesTheControlsAndArmsTheCycle) {
 TEST_F(MainWindowTest, ACycleDueDuringAManualRunStartsWhenTheManualRunHasEnded) {
   Open();
   parkingRun->script = [](RunHost& host) {
-    host.BeginParkingRun();
-    host.ArmParkingCycle();
-    host.EndParkingRun();
+    host.RunBegan(RunKind::Parking);
+    host.ArmCycle(RunKind::Parking);
+    host.RunEnded(RunKind::Parking);
   };
   Child<QPushButton>("btnAuto")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !parkingRun->Running(); }, kWaitMs));
 
   Gate finish;
   parkingRun->script = [&](RunHost& host) {
-    host.BeginParkingRun();
+    host.RunBegan(RunKind::Parking);
     finish.Wait();
-    host.EndParkingRun();  // the run's thread is still active while the window handles this
+    host.RunEnded(RunKind::Parking);  // the run's thread is still active while the window handles this
   };
   QCoreApplication::processEvents();
   Child<QPushButton>("btnShow")->click();
@@ -472,8 +466,8 @@ TEST_F(MainWindowTest, ACycleDueDuringAManualRunStartsWhenTheManualRunHasEnded) 
   EXPECT_EQ(parkingRun->starts.size(), 2u);
 
   parkingRun->script = [](RunHost& host) {
-    host.BeginParkingRun();
-    host.EndParkingRun();
+    host.RunBegan(RunKind::Parking);
+    host.RunEnded(RunKind::Parking);
   };
   finish.Open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return parkingRun->starts.size() == 3u; }, kWaitMs));
@@ -517,10 +511,10 @@ TEST_F(MainWindowTest, TheHouseCycleStartsARunAndCountsDownAfterIt) {
   Open();
   Child<CheckListBox>("clbHouseFn")->SetChecked(2, true);
   houseRun->script = [this](RunHost& host) {
-    host.BeginHouseRun();
+    host.RunBegan(RunKind::House);
     houseCycle->MarkSynced();  // a move succeeded
-    host.ArmHouseCycle();
-    host.EndHouseRun();
+    host.ArmCycle(RunKind::House);
+    host.RunEnded(RunKind::House);
   };
   auto* button = Child<QPushButton>("btnHouseAuto");
   button->click();
@@ -543,9 +537,9 @@ TEST_F(MainWindowTest, TheHouseCycleStartsARunAndCountsDownAfterIt) {
 TEST_F(MainWindowTest, ARunThatFailsOrCannotStartGivesTheControlsBack) {
   Open();
   parkingRun->script = [](RunHost& host) {
-    host.BeginParkingRun();
+    host.RunBegan(RunKind::Parking);
     host.AppendLog(QStringLiteral("failed"), kParkingPane, kRed);
-    host.EndParkingRun();
+    host.RunEnded(RunKind::Parking);
   };
   auto* autoButton = Child<QPushButton>("btnAuto");
   autoButton->click();
@@ -770,9 +764,9 @@ TEST_F(MainWindowTest, TheTrayIconBlinksWhileARunIsActive) {
   const qint64 normal = window->CurrentTrayIcon().cacheKey();
   Gate finish;
   parkingRun->script = [&](RunHost& host) {
-    host.BeginParkingRun();
+    host.RunBegan(RunKind::Parking);
     finish.Wait();
-    host.EndParkingRun();
+    host.RunEnded(RunKind::Parking);
   };
   Child<QPushButton>("btnAuto")->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return window->CurrentTrayIcon().cacheKey() != normal; }, kWaitMs));
@@ -787,10 +781,10 @@ TEST_F(MainWindowTest, ClosingTheWindowLetsARunWaitingInAHookGoOn) {
   Open();
   std::atomic<bool> ranToTheEnd{false};
   parkingRun->script = [&](RunHost& host) {
-    host.BeginParkingRun();
+    host.RunBegan(RunKind::Parking);
     host.AppendLog(QStringLiteral("after"), kParkingPane, kBlue);
     host.RemoveLastLogLine();
-    host.EndParkingRun();
+    host.RunEnded(RunKind::Parking);
     ranToTheEnd = true;
   };
   Child<QPushButton>("btnAuto")->click();  // no event is handled before the window goes

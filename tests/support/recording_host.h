@@ -24,16 +24,14 @@ class RecordingHost final : public RunHost {
 
   void RemoveLastLogLine() override;
   void RemoveRecentLogLines(const QString& fragment) override;
-  void BeginParkingRun() override { Hook(QStringLiteral("BeginParkingRun")); }
-  void ArmParkingCycle() override { Hook(QStringLiteral("ArmParkingCycle")); }
-  void EndParkingRun() override { Hook(QStringLiteral("EndParkingRun")); }
-  void BeginHouseRun() override { Hook(QStringLiteral("BeginHouseRun")); }
-  void ArmHouseCycle() override { Hook(QStringLiteral("ArmHouseCycle")); }
-  void EndHouseRun() override { Hook(QStringLiteral("EndHouseRun")); }
+  void RunBegan(RunKind kind) override { Hook(kind == RunKind::House ? QStringLiteral("BeginHouseRun") : QStringLiteral("BeginParkingRun")); }
+  void ArmCycle(RunKind kind) override { Hook(kind == RunKind::House ? QStringLiteral("ArmHouseCycle") : QStringLiteral("ArmParkingCycle")); }
+  void RunEnded(RunKind kind) override { Hook(kind == RunKind::House ? QStringLiteral("EndHouseRun") : QStringLiteral("EndParkingRun")); }
 
   QVector<PaneLine> Pane(int channel) const;
   // The texts of a pane, with their time stamps cut off.
   QStringList Texts(int channel) const;
+  // The hooks by their names of old: "BeginParkingRun", "ArmHouseCycle", ...
   QStringList Hooks() const;
 
  protected:

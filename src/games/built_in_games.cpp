@@ -1,0 +1,23 @@
+#include "games/built_in_games.h"
+
+#include "games/bite/bite_module.h"
+#include "games/garden/garden_module.h"
+#include "games/house/house_module.h"
+#include "games/parking/parking_module.h"
+#include "games/team/team_module.h"
+#include "games/trading/trading_module.h"
+
+namespace vantuo {
+
+GameRegistry BuiltInGames(const GameEnvironment& environment) {
+  GameRegistry games;
+  games.Register(ParkingModule());
+  games.Register(TeamModule());
+  games.Register(TradingModule());
+  games.Register(HouseModule(environment.houseCycle));
+  games.Register(BiteModule());
+  games.Register(GardenModule());
+  return games;
+}
+
+}  // namespace vantuo

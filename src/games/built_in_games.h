@@ -1,0 +1,22 @@
+#pragma once
+
+// The games this program plays, registered once; the desktop program and
+// vantuo-cli build their runs from this registry.
+
+#include "run/game_registry.h"
+#include "run/house_cycle_state.h"
+#include "run/worker_pool.h"
+#include "storage/list_stores.h"
+
+namespace vantuo {
+
+// What the games are built with. Everything here outlives the registry.
+struct GameEnvironment {
+  HouseCycleState& houseCycle;   // shared with the scheduler
+  WorkerPool* workers = nullptr;  // owner of the background workers
+  ListStores* stores = nullptr;   // the friend lists the games read
+};
+
+GameRegistry BuiltInGames(const GameEnvironment& environment);
+
+}  // namespace vantuo

@@ -1,0 +1,64 @@
+#include "games/garden/garden_module.h"
+
+#include "games/house/house_state.h"
+
+namespace vantuo {
+namespace {
+
+using namespace house_options;
+
+bool Ticked(const RunOptions& options, int option) { return RunOptions::Ticked(options.houseOptions, option); }
+
+// An option that may be limited to the main account by a second option.
+bool TickedFor(const RunOptions& options, const AccountPlay& play, int option, int mainOnly) {
+  return Ticked(options, option) && (!Ticked(options, mainOnly) || play.IsMainAccount());
+}
+
+}  // namespace
+
+GameModule GardenModule(GardenSteps steps) {
+  GameModule module;
+  module.id = QStringLiteral("garden");
+  module.options = {
+      {RunKind::House, kHarvest, QStringLiteral("收获果实")},
+      {RunKind::House, kHarvestMainOnly, QStringLiteral("只主帐户收")},
+      {RunKind::House, kBuySeedsAndSow, QStringLiteral("买种种地")},
+      {RunKind::House, kSteal, QStringLiteral("偷果实")},
+      {RunKind::House, kStealHighPriceOnly, QStringLiteral("只偷高价菜")},
+      {RunKind::House, kStealMainOnly, QStringLiteral("只主帐户偷")},
+      {RunKind::House, kHelpFriends, QStringLiteral("朋友家帮忙")},
+      {RunKind::House, kHelpMainOnly, QStringLiteral("只主帐户帮")},
+  };
+  StepSpec ownGarden{RunKind::House, StepSlot::OwnGarden, {},
+                     [](const RunOptions& options, const AccountPlay& play) {
+                       return TickedFor(options, play, kHarvest, kHarvestMainOnly) || Ticked(options, kBuySeedsAndSow);
+                     },
+                     {}};
+  if (steps.tendOwnGarden) {
+    ownGarden.play = [tend = std::move(steps.tendOwnGarden)](AccountPlay& play) {
+      tend(play);
+      return StepOutcome::Done;
+    };
+  }
+  StepSpec friendGardens{RunKind::House, StepSlot::FriendGardens, {},
+                         [](const RunOptions& options, const AccountPlay& play) {
+                           return TickedFor(options, play, kSteal, kStealMainOnly) ||
+                                  TickedFor(options, play, kHelpFriends, kHelpMainOnly);
+                         },
+                         {}};
+  if (steps.startFriendGardens) {
+    friendGardens.play = [start = std::move(steps.startFriendGardens)](AccountPlay& play) {
+      const RunOptions options = play.Options();
+      const bool steal = TickedFor(options, play, kSteal, kStealMainOnly);
+      const bool help = TickedFor(options, play, kHelpFriends, kHelpMainOnly);
+      if (steal) play.Log(QStringLiteral("偷果实"), kBlue);
+      if (help) play.Log(QStringLiteral("朋友花园帮忙"), kBlue);
+      start(play, steal, help);
+      return StepOutcome::Done;
+    };
+  }
+  module.steps = {ownGarden, friendGardens};
+  return module;
+}
+
+}  // namespace vantuo

@@ -1,0 +1,39 @@
+#include "games/team/team_module.h"
+
+#include "games/parking/parking_module.h"
+
+namespace vantuo {
+namespace {
+
+auto Ticked(int option) {
+  return [option](const RunOptions& options, const AccountPlay&) {
+    return RunOptions::Ticked(options.parkingOptions, option);
+  };
+}
+
+std::function<StepOutcome(AccountPlay&)> Step(std::function<void(AccountPlay&)> action) {
+  if (!action) return {};
+  return [action = std::move(action)](AccountPlay& play) {
+    action(play);
+    return StepOutcome::Done;
+  };
+}
+
+}  // namespace
+
+GameModule TeamModule(TeamSteps steps) {
+  using namespace parking_options;
+  GameModule module;
+  module.id = QStringLiteral("team");
+  module.options = {
+      {RunKind::Parking, kRefuel, QStringLiteral("加油")},
+      {RunKind::Parking, kStartRaces, QStringLiteral("启动赛车")},
+  };
+  module.steps = {
+      {RunKind::Parking, StepSlot::StartRaces, {}, Ticked(kStartRaces), Step(std::move(steps.startTeamRaces))},
+      {RunKind::Parking, StepSlot::Refuel, {}, Ticked(kRefuel), Step(std::move(steps.refuelTeamCars))},
+  };
+  return module;
+}
+
+}  // namespace vantuo

@@ -1,0 +1,38 @@
+#include "games/trading/trading_module.h"
+
+#include "games/parking/parking_module.h"
+
+namespace vantuo {
+
+const AppEntry& FriendTradingApp() {
+  static const AppEntry app{QStringLiteral("/app/app.php?aid=1028"), false, QStringLiteral("/~slave/index.php"),
+                            QStringLiteral("/app/install.php?aid=1028&isinstall=1")};
+  return app;
+}
+
+GameModule TradingModule(std::function<void(AccountPlay&)> runSlavePass) {
+  using namespace parking_options;
+  GameModule module;
+  module.id = QStringLiteral("trading");
+  module.apps = {{QStringLiteral("trading"), FriendTradingApp()}};
+  module.options = {
+      {RunKind::Parking, kFriendTrading, QStringLiteral("朋友买卖")},
+      {RunKind::Parking, kWhitelistOnly, QStringLiteral("只买白名单")},
+  };
+  module.stores = {StoreKind::SlaveWhitelist};
+  StepSpec trade{RunKind::Parking, StepSlot::FriendTrading, QStringLiteral("trading"),
+                 [](const RunOptions& options, const AccountPlay&) {
+                   return RunOptions::Ticked(options.parkingOptions, kFriendTrading);
+                 },
+                 {}};
+  if (runSlavePass) {
+    trade.play = [pass = std::move(runSlavePass)](AccountPlay& play) {
+      pass(play);
+      return StepOutcome::Done;
+    };
+  }
+  module.steps = {trade};
+  return module;
+}
+
+}  // namespace vantuo

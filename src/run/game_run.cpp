@@ -1,0 +1,185 @@
+#include "run/game_run.h"
+
+#include "run/account_turn.h"
+#include "services/usage_counter.h"
+
+#include <QSet>
+
+namespace vantuo {
+namespace {
+
+StepSlot SlotOfManualAction(ManualAction action) {
+  switch (action) {
+    case ManualAction::Park: return StepSlot::Park;
+    case ManualAction::Ticket: return StepSlot::Ticket;
+    case ManualAction::Report: return StepSlot::ParkingReport;
+  }
+  return StepSlot::Park;
+}
+
+// The accounts and steps of one run.
+class CycleRunner {
+ public:
+  CycleRunner(RunKind kind, RunContext& context, const ClientSettings& client, const GameRegistry& games,
+              const AccountList& accounts)
+      : kind_(kind),
+        context_(context),
+        host_(context.host()),
+        session_(client),
+        games_(games),
+        accounts_(accounts),
+        unfinished_(accounts.count()) {}
+
+  // True when the run ought to arm its next run once it has ended.
+  bool Run() {
+    const RunOptions options = host_.Options();
+    if (kind_ == RunKind::Parking && options.runMode == RunMode::Manual) {
+      RunManual(options);
+      return false;
+    }
+    MainPass();
+    SecondPass();
+    return IsCycle(kind_);
+  }
+
+ private:
+  void MainPass() {
+    const QVector<const StepSpec*> steps = games_.Steps(kind_);
+    int served = 0;
+    for (qsizetype j = 0; j < accounts_.count() && !context_.StopRequested(); ++j) {
+      if (!RunOptions::Ticked(AccountTicksOf(kind_, host_.Options()), static_cast<int>(j))) continue;
+      AccountPlay play = PlayOf(j, served, false);
+      for (const TurnHook* hook : games_.TurnHooks(kind_)) hook->beforeTurn(play);
+      Turn(play, [&] {
+        for (const StepSpec* step : steps) {
+          if (context_.StopRequested()) break;
+          if (!step->play || !step->wanted(host_.Options(), play)) continue;
+          if (PlayStep(*step, play) == StepOutcome::Unfinished) unfinished_[j].insert(step);
+        }
+      });
+      ++served;
+    }
+  }
+
+  // The accounts whose step was left unfinished, whatever their tick is now,
+  // for the steps still wanted.
+  void SecondPass() {
+    int served = 0;
+    for (qsizetype j = 0; j < accounts_.count() && !context_.StopRequested(); ++j) {
+      if (unfinished_.at(j).isEmpty()) continue;
+      AccountPlay play = PlayOf(j, served, true);
+      QVector<const StepSpec*> again;
+      for (const StepSpec* step : games_.Steps(kind_)) {
+        if (unfinished_.at(j).contains(step) && step->wanted(host_.Options(), play)) again.append(step);
+      }
+      if (again.isEmpty()) continue;
+      Turn(play, [&] {
+        for (const StepSpec* step : again) {
+          if (context_.StopRequested()) break;
+          PlayStep(*step, play);
+        }
+      });
+      ++served;
+    }
+  }
+
+  void RunManual(const RunOptions& options) {
+    const QString& email = options.manualEmail;
+    const QString& password = options.manualPassword;
+    if (email.isEmpty() || password.isEmpty()) {
+      context_.Log(QStringLiteral("请输入Email和密码！"), PaneOf(kind_), kRed);
+      return;
+    }
+    AccountPlay play{session_, context_, kind_, email, password};
+    Turn(play, [&] {
+      for (const StepSpec* step : games_.StepsIn(kind_, SlotOfManualAction(options.manualAction))) {
+        if (step->play) PlayStep(*step, play);
+      }
+    });
+  }
+
+  AccountPlay PlayOf(qsizetype j, int served, bool secondPass) {
+    return AccountPlay{session_,       context_, kind_, accounts_.emails.at(j), accounts_.passwords.value(j), j,
+                       served,         secondPass};
+  }
+
+  StepOutcome PlayStep(const StepSpec& step, AccountPlay& play) {
+    if (!step.app.isEmpty()) EnterApp(step.app);
+    return step.play(play);
+  }
+
+  // The account's turn; the kind's home game is entered (installed when
+  // missing) before its steps.
+  template <typename Steps>
+  void Turn(const AccountPlay& play, Steps&& steps) {
+    AccountTurn(context_, session_, PaneOf(kind_), play.email, play.password, [&] {
+      EnterApp(HomeGameOf(kind_));
+      steps();
+    });
+  }
+
+  void EnterApp(const QString& id) {
+    if (id.isEmpty() || !host_.Options().autoInstallApps) return;
+    if (const std::optional<AppEntry> app = games_.App(id)) session_.EnterApp(*app);
+  }
+
+  const RunKind kind_;
+  RunContext& context_;
+  RunHost& host_;
+  SiteSession session_;
+  const GameRegistry& games_;
+  const AccountList& accounts_;
+  QVector<QSet<const StepSpec*>> unfinished_;
+};
+
+template <typename Body>
+RunOutcome Framed(RunKind kind, RunContext& context, const GameRegistry& games, Body&& body) {
+  RunHost& host = context.host();
+  RunOutcome outcome = RunOutcome::Failed;
+  try {
+    host.RunBegan(kind);
+    for (const RunHook* hook : games.RunHooks(kind)) {
+      if (hook->began) hook->began(context);
+    }
+    body();
+    outcome = context.StopRequested() ? RunOutcome::Stopped : RunOutcome::Finished;
+  } catch (...) {
+    // A failure that escaped a step ends the run quietly; the hooks below still
+    // give the controls back.
+  }
+  for (const RunHook* hook : games.RunHooks(kind)) {
+    try {
+      if (hook->ended) hook->ended(context);
+    } catch (...) {
+    }
+  }
+  try {
+    host.RunEnded(kind);
+  } catch (...) {
+  }
+  return outcome;
+}
+
+}  // namespace
+
+const QVector<bool>& AccountTicksOf(RunKind kind, const RunOptions& options) {
+  return kind == RunKind::House ? options.houseAccounts : options.parkingAccounts;
+}
+
+RunOutcome RunCycle(RunKind kind, RunContext& context, const ClientSettings& client, const GameRegistry& games,
+                    const AccountList& accounts) {
+  return Framed(kind, context, games, [&] {
+    const bool arm = CycleRunner(kind, context, client, games, accounts).Run();
+    if (context.StopRequested()) return;
+    if (arm) context.host().ArmCycle(kind);
+    CountUsage(context.settings(), client);
+  });
+}
+
+RunOutcome RunJob(RunKind kind, RunContext& context, const GameRegistry& games, const JobRequest& request) {
+  return Framed(kind, context, games, [&] {
+    if (const JobSpec* job = games.Job(kind)) job->run(context, request);
+  });
+}
+
+}  // namespace vantuo

@@ -1,0 +1,63 @@
+#include "cli/console_host.h"
+#include "demosite/demo_site.h"
+#include "games/built_in_games.h"
+#include "run/game_run.h"
+#include "support/echo_game.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace vantuo::cli {
+namespace {
+
+// The test game beside the built-in ones, in both cycles, on the console
+// host: its line stands in its slot, between the log-in and the log-out.
+TEST(ConsoleHost, PrintsATestGameOfBothCycles) {
+  demo::DemoOptions demoOptions;
+  demoOptions.seed = 3;
+  demoOptions.accountCount = 1;
+  demo::DemoSite site(demoOptions);
+  ASSERT_TRUE(site.Start());
+  AccountList accounts;
+  accounts.Append(site.Accounts().front().email, site.Accounts().front().password);
+  const QString email = accounts.emails.front();
+
+  QString text;
+  QTextStream out(&text);
+  ConsoleHost host(out, LogFormat::Text);
+  QList<RunKind> armed;
+  host.SetArmHandler([&armed](RunKind kind) { armed << kind; });
+  SystemClock clock;
+  const Settings settings;
+  HouseCycleState cycle;
+  GameRegistry games = BuiltInGames({cycle});
+  games.Register(testing::EchoGame());
+  RunOptions options;
+  options.parkingAccounts = {true};
+  options.houseAccounts = {true};
+  options.parkingOptions = QVector<bool>(games.Options(RunKind::Parking).size(), false);
+  options.houseOptions = QVector<bool>(games.Options(RunKind::House).size(), false);
+  host.SetOptions(options);
+
+  for (const RunKind kind : {RunKind::Parking, RunKind::House}) {
+    RunContext context(host, clock, settings, 0.0);
+    EXPECT_EQ(RunCycle(kind, context, ClientSettings{site.root(), 5000, 10000, {}}, games, accounts),
+              RunOutcome::Finished);
+  }
+  out.flush();
+
+  QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (QString& line : lines) line.remove(QRegularExpression(QStringLiteral("\\[\\d\\d:\\d\\d:\\d\\d\\]")));
+  const QString separator(38, QLatin1Char('*'));
+  QStringList expected;
+  for (const QString& pane : {QStringLiteral("停车| "), QStringLiteral("住房| ")}) {
+    expected << pane + separator << pane + QStringLiteral("登录成功:") + email << pane + testing::EchoLine(email)
+             << pane + QStringLiteral("退出成功") << pane + separator;
+  }
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(armed, (QList<RunKind>{RunKind::Parking, RunKind::House}));
+}
+
+}  // namespace
+}  // namespace vantuo::cli

@@ -1,0 +1,71 @@
+#include "app/run_starters.h"
+#include "demosite/demo_site.h"
+#include "shell/tfr_main.h"
+#include "support/echo_game.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace vantuo {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// The test game beside the built-in ones, started from the window's buttons
+// as the user would: its line reaches the pane of its cycle through the
+// window's host.
+TEST(WindowGameFrame, ATestGameRunsFromBothButtons) {
+  demo::DemoOptions demoOptions;
+  demoOptions.seed = 5;
+  demoOptions.accountCount = 1;
+  demo::DemoSite site(demoOptions);
+  ASSERT_TRUE(site.Start());
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  Settings settings;
+  settings.Set(keys::kSiteRoot, site.root());
+  AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
+  const demo::DemoAccount& account = site.Accounts().front();
+  AccountList accounts;
+  accounts.Append(account.email, account.password);
+  ASSERT_EQ(store.Save(accounts), kStorageDone);
+  SystemClock clock;
+
+  ShellServices services;
+  services.settings = &settings;
+  services.storage = StorageLocation::InFolder(folder.path(), settings);
+  services.accounts = &store;
+  services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+  services.trayAvailable = [] { return true; };
+  services.discoverProxy = [] { return ProxySettings{}; };
+  services.checkSite = [](const ClientSettings&) { return false; };
+  services.makeRun = [&](RunKind kind, RunHost& host, HouseCycleState& cycle,
+                         WorkerPool& workers) -> std::unique_ptr<RunStarter> {
+    GameRegistry games = BuiltInGames({cycle, &workers, nullptr});
+    games.Register(testing::EchoGame());
+    return std::make_unique<GameRunStarter>(kind, std::move(games), host, clock, settings);
+  };
+  TfrMain window(std::move(services));
+
+  const auto pane = [&window](const char* name) {
+    return window.findChild<QTextEdit*>(QString::fromLatin1(name))->toPlainText();
+  };
+  const QString echo = testing::EchoLine(account.email);
+  window.findChild<QPushButton*>(QStringLiteral("btnAuto"))->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane("reCarInfo").contains(echo); },
+                              kWaitMs))
+      << pane("reCarInfo").toStdString();
+  window.findChild<QPushButton*>(QStringLiteral("btnHouseAuto"))->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane("reHouseInfo").contains(echo); }, kWaitMs))
+      << pane("reHouseInfo").toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChild<QPushButton*>(QStringLiteral("btnHouseAuto"))->isEnabled(); },
+                              kWaitMs));
+}
+
+}  // namespace
+}  // namespace vantuo

@@ -1,0 +1,27 @@
+#pragma once
+
+// A game that exists only in the tests: in both cycles, one step that logs a
+// line with the account's e-mail. Its folder and registration line are the
+// test's own, which shows that a new game needs nothing else.
+
+#include "run/game_module.h"
+
+namespace vantuo::testing {
+
+inline QString EchoLine(const QString& email) { return QStringLiteral("回声:") + email; }
+
+inline GameModule EchoGame(std::function<void(AccountPlay&)> extra = {}) {
+  GameModule module;
+  module.id = QStringLiteral("echo");
+  const auto echo = [extra](AccountPlay& play) {
+    play.Log(EchoLine(play.email), kBlue);
+    if (extra) extra(play);
+    return StepOutcome::Done;
+  };
+  const auto always = [](const RunOptions&, const AccountPlay&) { return true; };
+  module.steps = {{RunKind::Parking, StepSlot::Refuel, {}, always, echo},
+                  {RunKind::House, StepSlot::Work, {}, always, echo}};
+  return module;
+}
+
+}  // namespace vantuo::testing
