@@ -1,5 +1,6 @@
 #include "cli/storage_commands.h"
 
+#include "storage/list_rules.h"
 #include "storage/list_stores.h"
 #include "storage/run_settings.h"
 
@@ -13,14 +14,6 @@ namespace {
 constexpr int kRan = 0;
 constexpr int kStoreFailed = 1;
 constexpr int kRefused = 2;
-
-// The texts of the account manager and the list editors.
-const QString kAlreadyAdded = QStringLiteral("已经添加过！");
-const QString kBadInput = QStringLiteral("输入有误！");
-const QString kAccountExists = QStringLiteral("添加失败！此帐户已经存在。");
-const QString kAccountIncomplete = QStringLiteral("添加失败！Email和密码不能为空。");
-const QString kNoSuchAccount = QStringLiteral("没有此帐户！");
-const QString kNoSuchId = QStringLiteral("没有此ID！");
 
 const QString kAccountsUsage = QStringLiteral("accounts list | add EMAIL PASSWORD | remove EMAIL | main EMAIL");
 const QString kListUsage = QStringLiteral("list slave|bite|rest list | add ID | remove ID");
@@ -72,60 +65,35 @@ class Command {
   QTextStream& err_;
 };
 
-bool HasControlCharacter(const QString& text) {
-  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+int Refused(Command& command, AccountEdit result) { return command.Refuse(AccountEditMessage(result)); }
+int Refused(Command& command, ListEdit result) { return command.Refuse(ListEditMessage(result)); }
+
+// Loads the store, applies edit to its list and saves it when the edit was
+// done; a refused edit leaves the file alone.
+template <typename Store, typename Edit>
+int EditAndSave(Command& command, Store& store, Edit&& edit) {
+  if (!command.Load(store)) return kStoreFailed;
+  const auto result = store.Edit(edit);
+  return result == decltype(result)::Done ? command.Save(store) : Refused(command, result);
 }
 
-// An account the file can give back as it was entered: the e-mail ends at the
-// first ":" of its record and the password at the first ">".
-bool FitsAccountRecord(const QString& email, const QString& password) {
-  return !email.contains(QLatin1Char(':')) && !email.contains(QLatin1Char('>')) &&
-         !password.contains(QLatin1Char('>')) && !HasControlCharacter(email) && !HasControlCharacter(password);
-}
-
-int AddAccount(Command& command, AccountStore& store) {
-  const QString email = command.Arg(1).trimmed();
+int AddAccountCommand(Command& command, AccountStore& store) {
+  const QString email = command.Arg(1);
   const QString password = command.Arg(2);
-  if (email.isEmpty() || password.isEmpty()) return command.Refuse(kAccountIncomplete);
-  if (!FitsAccountRecord(email, password)) return command.Refuse(kBadInput);
-  if (!command.Load(store)) return kStoreFailed;
-  const bool added = store.Edit([&](AccountList& accounts) {
-    if (accounts.emails.contains(email)) return false;
-    accounts.Append(email, password);
-    return true;
-  });
-  return added ? command.Save(store) : command.Refuse(kAccountExists);
+  // Refused before the file is read when the entry itself is wrong.
+  AccountList probe;
+  const AccountEdit entry = AddAccount(probe, email, password);
+  if (entry != AccountEdit::Done) return Refused(command, entry);
+  return EditAndSave(command, store, [&](AccountList& accounts) { return AddAccount(accounts, email, password); });
 }
 
-int RemoveAccount(Command& command, AccountStore& store) {
+int MakeMainAccountCommand(Command& command, AccountStore& store) {
   const QString email = command.Arg(1).trimmed();
   if (!command.Load(store)) return kStoreFailed;
-  const bool removed = store.Edit([&](AccountList& accounts) {
-    bool any = false;
-    for (qsizetype i = accounts.count() - 1; i >= 0; --i) {
-      if (accounts.emails[i] != email) continue;
-      accounts.emails.removeAt(i);
-      accounts.passwords.removeAt(i);
-      any = true;
-    }
-    return any;
-  });
-  return removed ? command.Save(store) : command.Refuse(kNoSuchAccount);
-}
-
-int MakeMainAccount(Command& command, AccountStore& store) {
-  const QString email = command.Arg(1).trimmed();
-  if (!command.Load(store)) return kStoreFailed;
-  const qsizetype index = store.Edit([&](AccountList& accounts) {
-    const qsizetype at = accounts.emails.indexOf(email);
-    if (at > 0) {
-      accounts.emails.move(at, 0);
-      accounts.passwords.move(at, 0);
-    }
-    return at;
-  });
-  if (index < 0) return command.Refuse(kNoSuchAccount);
-  return index == 0 ? kRan : command.Save(store);
+  const qsizetype index = store.Snapshot().emails.indexOf(email);
+  if (index < 0) return Refused(command, AccountEdit::NotFound);
+  if (index == 0) return kRan;
+  return EditAndSave(command, store, [&](AccountList& accounts) { return MakeMainAccount(accounts, email); });
 }
 
 int RunAccounts(Command& command) {
@@ -135,9 +103,12 @@ int RunAccounts(Command& command) {
     for (const QString& email : store.Snapshot().emails) command.Print(email);
     return kRan;
   }
-  if (command.Is("add", 2)) return AddAccount(command, store);
-  if (command.Is("remove", 1)) return RemoveAccount(command, store);
-  if (command.Is("main", 1)) return MakeMainAccount(command, store);
+  if (command.Is("add", 2)) return AddAccountCommand(command, store);
+  if (command.Is("remove", 1)) {
+    const QString email = command.Arg(1).trimmed();
+    return EditAndSave(command, store, [&](AccountList& accounts) { return RemoveAccount(accounts, email); });
+  }
+  if (command.Is("main", 1)) return MakeMainAccountCommand(command, store);
   return command.Usage(kAccountsUsage);
 }
 
@@ -149,20 +120,10 @@ int RunIdList(Command& command) {
     for (const QString& id : store.Snapshot()) command.Print(id);
     return kRan;
   }
-  if (command.Is("add", 1)) {
-    const QString id = command.Arg(1).trimmed();
-    if (!command.Load(store)) return kStoreFailed;
-    // The duplicate test comes first, as in the editors.
-    if (store.Snapshot().contains(id)) return command.Refuse(kAlreadyAdded);
-    if (!IsValidFriendId(id)) return command.Refuse(kBadInput);
-    store.Edit([&](FriendIdList& ids) { ids.append(id); });
-    return command.Save(store);
-  }
+  const QString id = command.Arg(1).trimmed();
+  if (command.Is("add", 1)) return EditAndSave(command, store, [&](FriendIdList& ids) { return AddFriendId(ids, id); });
   if (command.Is("remove", 1)) {
-    const QString id = command.Arg(1).trimmed();
-    if (!command.Load(store)) return kStoreFailed;
-    const bool removed = store.Edit([&](FriendIdList& ids) { return ids.removeAll(id) > 0; });
-    return removed ? command.Save(store) : command.Refuse(kNoSuchId);
+    return EditAndSave(command, store, [&](FriendIdList& ids) { return RemoveFriendId(ids, id); });
   }
   return command.Usage(kListUsage);
 }
@@ -176,34 +137,6 @@ int RunList(const QStringList& words, const StorageLocation& location, QTextStre
   return command.Usage(kListUsage);
 }
 
-bool StandsInTree(const BiteShieldGroups& groups, const QString& id) {
-  return std::any_of(groups.begin(), groups.end(), [&](const ShieldGroup& group) {
-    return group.protectedId == id || group.protectingIds.contains(id);
-  });
-}
-
-// As the protection editor: a new protected ID must not stand anywhere in the
-// tree yet; a protector joins an existing protected ID without a duplicate test.
-int AddShield(Command& command, BiteShieldStore& store) {
-  const QString protectedId = command.Arg(1).trimmed();
-  const QString protector = command.Arg(2).trimmed();
-  if (!command.Load(store)) return kStoreFailed;
-  const QString refusal = store.Edit([&](BiteShieldGroups& groups) {
-    const auto group = std::find_if(groups.begin(), groups.end(),
-                                    [&](const ShieldGroup& g) { return g.protectedId == protectedId; });
-    if (group == groups.end()) {
-      if (StandsInTree(groups, protectedId)) return kAlreadyAdded;
-      if (!IsValidFriendId(protectedId) || !IsValidFriendId(protector)) return kBadInput;
-      groups.append({protectedId, {protector}});
-      return QString();
-    }
-    if (!IsValidFriendId(protector)) return kBadInput;
-    group->protectingIds.append(protector);
-    return QString();
-  });
-  return refusal.isEmpty() ? command.Save(store) : command.Refuse(refusal);
-}
-
 int RunShield(Command& command) {
   BiteShieldStore store(command.location());
   if (command.Is("list", 0)) {
@@ -213,14 +146,14 @@ int RunShield(Command& command) {
     }
     return kRan;
   }
-  if (command.Is("add", 2)) return AddShield(command, store);
+  const QString protectedId = command.Arg(1).trimmed();
+  if (command.Is("add", 2)) {
+    const QString protector = command.Arg(2).trimmed();
+    return EditAndSave(command, store,
+                       [&](BiteShieldGroups& groups) { return AddShield(groups, protectedId, protector); });
+  }
   if (command.Is("remove", 1)) {
-    const QString protectedId = command.Arg(1).trimmed();
-    if (!command.Load(store)) return kStoreFailed;
-    const bool removed = store.Edit([&](BiteShieldGroups& groups) {
-      return groups.removeIf([&](const ShieldGroup& g) { return g.protectedId == protectedId; }) > 0;
-    });
-    return removed ? command.Save(store) : command.Refuse(kNoSuchId);
+    return EditAndSave(command, store, [&](BiteShieldGroups& groups) { return RemoveShield(groups, protectedId); });
   }
   return command.Usage(kShieldUsage);
 }
@@ -267,7 +200,7 @@ int SetCycle(Command& command, bool parking) {
   CycleSettings cycle;
   const bool valid = parking ? ParseCycle(command, kParkingOptionCount, 12, cycle)
                              : ParseCycle(command, kHouseOptionCount, 24, cycle);
-  if (!valid) return command.Refuse(kBadInput);
+  if (!valid) return Refused(command, ListEdit::BadInput);
   RunSettings settings;
   if (!LoadSettings(command, settings)) return kStoreFailed;
   (parking ? settings.parking : settings.house) = cycle;

@@ -124,11 +124,12 @@ QStringList RoomIds(QString house, const QString& friendUid) {
 // One MoveHouse call once the credentials are there.
 class HouseMover {
  public:
-  explicit HouseMover(HousePlay& play) : play_(play), status_(play.state.houseStatus) {}
+  explicit HouseMover(HousePlay& play)
+      : play_(play), status_(play.state.houseStatus), pane_(play.context, kHousePane) {}
 
   int Run() {
     if (ReadHouseStatus(play_) == 0) return kFailed;
-    Blue(QStringLiteral("姓    名:") + status_.ownName);
+    pane_.Name(status_.ownName);
     qint64 hours = kHoursWhenNowhere;
     if (status_.stay == kNowhere) {
       Blue(QStringLiteral("目前露宿街头"));
@@ -138,12 +139,12 @@ class HouseMover {
       if (!stayHours) return kFailed;
       hours = *stayHours;
     }
-    Blue(QStringLiteral("我的现金:") + status_.cash + QStringLiteral("元"));
-    const std::optional<qint64> cashBefore = HouseNumber(status_.cash);
+    pane_.Cash(status_.cash);
+    const std::optional<qint64> cashBefore = WholeNumber(status_.cash);
     if (!cashBefore) return kFailed;
     if (hours < 1) return RefuseForNow();
 
-    Blue(QStringLiteral("**********开始换房**********"));
+    pane_.Banner(QStringLiteral("开始换房"));
     hostBefore_ = status_.hostUid;
     // Later readings rebuild the stored list; the candidates stay as read now.
     const QVector<HouseFriend> candidates = status_.friends;
@@ -157,7 +158,7 @@ class HouseMover {
     }
     if (play_.context.StopRequested()) return kFailed;
     Red(QStringLiteral("没有换房空位"));
-    Blue(QStringLiteral("**********结束换房**********"));
+    pane_.Banner(QStringLiteral("结束换房"));
     return 1;
   }
 
@@ -198,24 +199,24 @@ class HouseMover {
   }
 
   int Finish(qint64 cashBefore) {
-    Blue(QStringLiteral("**********结束换房**********"));
+    pane_.Banner(QStringLiteral("结束换房"));
     Blue(QStringLiteral("住    在:") + status_.hostName);
-    const std::optional<qint64> cash = HouseNumber(status_.cash);
+    const std::optional<qint64> cash = WholeNumber(status_.cash);
     if (!cash) {
       Red(QStringLiteral("换房失败"));
       return kFailed;
     }
-    Blue(QStringLiteral("我的现金:") + status_.cash + QStringLiteral("元 [盈利:") + QString::number(*cash - cashBefore) +
-         QStringLiteral("元]"));
+    pane_.CashWithProfit(status_.cash, *cash - cashBefore, PaneLogger::ProfitSpacing::Spaced);
     play_.cycle.MarkSynced();
     return 3;
   }
 
-  void Blue(const QString& text) const { play_.context.Log(text, kHousePane, kBlue); }
-  void Red(const QString& text) const { play_.context.Log(text, kHousePane, kRed); }
+  void Blue(const QString& text) const { pane_.Blue(text); }
+  void Red(const QString& text) const { pane_.Red(text); }
 
   HousePlay& play_;
   const HouseStatus& status_;
+  const PaneLogger pane_;
   QString hostBefore_;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "games/common/pane_logger.h"
+
 #include "run/house_cycle_state.h"
 #include "run/run_context.h"
 #include "session/site_session.h"
@@ -67,9 +69,6 @@ inline constexpr int kBiteShield = 12;        // 咬人保护
 inline constexpr int kBiteWhitelistOnly = 13; // 只咬白名单
 inline constexpr int kCount = 14;
 }  // namespace house_options
-
-// A whole decimal number, or nothing.
-std::optional<qint64> HouseNumber(const QString& text);
 
 // The hours of a stay text: the number before "小时"; 0 when it has no "小时";
 // nothing when that part is not a number.

@@ -13,7 +13,8 @@ constexpr int kEmptyLotPauseMs = 1000;
 // until the cars are parked, no space is left, or it gives up.
 class CarParker {
  public:
-  explicit CarParker(ParkingPlay& play) : play_(play), state_(play.state), context_(play.context) {}
+  explicit CarParker(ParkingPlay& play)
+      : play_(play), state_(play.state), context_(play.context), pane_(play.context, kParkingPane) {}
 
   int Run() {
     state_.lastLoggedKey.clear();
@@ -47,9 +48,9 @@ class CarParker {
   Step Start() {
     const int status = ReadParkingState(play_);
     if (status == 0) return Step::Reread;  // no header for an unreadable first page
-    Blue(QStringLiteral("姓    名:") + state_.parkingUser.real_name);
-    Blue(QStringLiteral("我的现金:") + state_.parkingUser.cash + QStringLiteral("元"));
-    Blue(QStringLiteral("**********开始停车**********"));
+    pane_.Name(state_.parkingUser.real_name);
+    pane_.Cash(state_.parkingUser.cash);
+    pane_.Banner(QStringLiteral("开始停车"));
     if (!TakeStartCash()) return Interrupt();
     switch (status) {
       case 1:
@@ -159,11 +160,10 @@ class CarParker {
   }
 
   bool Closing() {
-    Blue(QStringLiteral("**********停车结束**********"));
+    pane_.Banner(QStringLiteral("停车结束"));
     const std::optional<qint64> cash = WholeNumber(state_.parkingUser.cash);
     if (!cash || !startCash_) return false;
-    Blue(QStringLiteral("我的现金:") + state_.parkingUser.cash + QStringLiteral("元[盈利:") +
-         QString::number(*cash - *startCash_) + QStringLiteral("元]"));
+    pane_.CashWithProfit(state_.parkingUser.cash, *cash - *startCash_);
     return true;
   }
 
@@ -177,12 +177,13 @@ class CarParker {
     return Step::End;
   }
 
-  void Blue(const QString& text) const { context_.Log(text, kParkingPane, kBlue); }
-  void Red(const QString& text) const { context_.Log(text, kParkingPane, kRed); }
+  void Blue(const QString& text) const { pane_.Blue(text); }
+  void Red(const QString& text) const { pane_.Red(text); }
 
   ParkingPlay& play_;
   ParkingState& state_;
   RunContext& context_;
+  const PaneLogger pane_;
   std::optional<qint64> startCash_;
   QString lastFriend_;
   QString lastCar_;

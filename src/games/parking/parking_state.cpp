@@ -4,13 +4,6 @@
 
 namespace vantuo {
 
-std::optional<qint64> WholeNumber(const QString& text) {
-  bool ok = false;
-  const qint64 value = text.toLongLong(&ok, 10);
-  if (!ok) return std::nullopt;
-  return value;
-}
-
 QString ColourCodeOfLogo(const QString& carLogoFlash) {
   return ExtractBetween(carLogoFlash, QStringLiteral("-"), QStringLiteral(".swf"));
 }

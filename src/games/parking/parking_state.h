@@ -1,5 +1,7 @@
 #pragma once
 
+#include "games/common/pane_logger.h"
+
 #include <QString>
 #include <QVector>
 
@@ -89,8 +91,6 @@ struct ParkingState {
   QString mainAccountUid;
 };
 
-// A whole decimal number, or nothing.
-std::optional<qint64> WholeNumber(const QString& text);
 
 // The colour code of a car: the text between the first "-" and the following
 // ".swf" of its logo file name.

@@ -34,9 +34,10 @@ class LotTicketer {
     if (ReadOwnLot(play_) == 3) {
       startCash_ = WholeNumber(state_.parkingUser.cash);
       if (!startCash_) return;
-      Blue(context_, QStringLiteral("姓    名:") + state_.parkingUser.real_name);
-      Blue(context_, QStringLiteral("我的现金:") + state_.parkingUser.cash + QStringLiteral("元"));
-      Blue(context_, QStringLiteral("**********开始贴条**********"));
+      const PaneLogger pane(context_, kParkingPane);
+      pane.Name(state_.parkingUser.real_name);
+      pane.Cash(state_.parkingUser.cash);
+      pane.Banner(QStringLiteral("开始贴条"));
       step = Step::Pass;
     }
     while (!context_.StopRequested()) {
@@ -102,11 +103,11 @@ class LotTicketer {
   }
 
   void Closing() {
-    Blue(context_, QStringLiteral("**********贴条结束**********"));
+    const PaneLogger pane(context_, kParkingPane);
+    pane.Banner(QStringLiteral("贴条结束"));
     const std::optional<qint64> cash = WholeNumber(state_.parkingUser.cash);
     if (!cash) return;
-    Blue(context_, QStringLiteral("我的现金:") + state_.parkingUser.cash + QStringLiteral("元[盈利:") +
-                       QString::number(*cash - *startCash_) + QStringLiteral("元]"));
+    pane.CashWithProfit(state_.parkingUser.cash, *cash - *startCash_);
   }
 
   ParkingPlay& play_;
@@ -163,9 +164,10 @@ void ShowParkingReport(ParkingPlay& play, const QString& email, const QString& p
   const RunContext& context = play.context;
   if (LogMissingCredentials(context, email, password)) return;
   const ParkingState& state = play.state;
-  if (ReadOwnLot(play) == 3) Blue(context, QStringLiteral("姓    名:") + state.parkingUser.real_name);
-  Blue(context, QStringLiteral("我的现金:") + state.parkingUser.cash + QStringLiteral("元"));
-  Blue(context, QStringLiteral("**********车位信息**********"));
+  const PaneLogger pane(context, kParkingPane);
+  if (ReadOwnLot(play) == 3) pane.Name(state.parkingUser.real_name);
+  pane.Cash(state.parkingUser.cash);
+  pane.Banner(QStringLiteral("车位信息"));
   for (int i = 0; i < kOwnLotSlots; ++i) {
     const OwnLotSlot& slot = state.ownLot[static_cast<size_t>(i)];
     if (slot.car_real_name.isEmpty()) continue;
@@ -173,7 +175,7 @@ void ShowParkingReport(ParkingPlay& play, const QString& email, const QString& p
                       CarColourTag(slot.colour) + QStringLiteral("[获利:") + slot.car_profit + QStringLiteral("元]"));
   }
   if (ReadMyCars(play) != 3) return;
-  Blue(context, QStringLiteral("**********停车信息**********"));
+  pane.Banner(QStringLiteral("停车信息"));
   const qint64 now = context.clock().UnixSeconds();
   for (const MyCar& car : state.myCars) {
     const std::optional<QString> line = ParkedCarLine(car, now);
