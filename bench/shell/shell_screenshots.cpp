@@ -137,15 +137,15 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    for (const Line& line : kRunLines) window.AppendLog(QString::fromUtf8(line.text), line.channel, line.color);
+    for (const Line& line : kRunLines) window.runHost().AppendLog(QString::fromUtf8(line.text), line.channel, line.color);
     // Both cycles armed, as after an automatic run of each.
-    window.RunBegan(RunKind::Parking);
-    window.ArmCycle(RunKind::Parking);
-    window.RunEnded(RunKind::Parking);
-    window.RunBegan(RunKind::House);
+    window.runHost().RunBegan(RunKind::Parking);
+    window.runHost().ArmCycle(RunKind::Parking);
+    window.runHost().RunEnded(RunKind::Parking);
+    window.runHost().RunBegan(RunKind::House);
     window.scheduler().houseCycle().MarkSynced();  // not the first run of the cycle: it waits the hours
-    window.ArmCycle(RunKind::House);
-    window.RunEnded(RunKind::House);
+    window.runHost().ArmCycle(RunKind::House);
+    window.runHost().RunEnded(RunKind::House);
   }
 
   window.findChild<QComboBox*>(QStringLiteral("cbbUser"))->setCurrentIndex(0);

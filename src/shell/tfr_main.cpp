@@ -7,6 +7,9 @@
 #include "shell/log_panes.h"
 #include "shell/network_clock.h"
 #include "shell/notice_line.h"
+#include "shell/options_presenter.h"
+#include "shell/run_controller.h"
+#include "shell/tray_controller.h"
 #include "shell/background.h"
 #include "shell/tray_icons.h"
 #include "storage/run_settings.h"
@@ -54,7 +57,6 @@ constexpr int kHarvestPaneHeight = 48;
 constexpr int kManualPage = 0;
 constexpr int kAutoPage = 1;
 constexpr int kHousePage = 2;
-constexpr int kRelaunchMs = 20;
 constexpr double kOpacity = 220.0 / 255.0;
 
 const QString kBuiltInNotice =
@@ -146,25 +148,34 @@ TfrMain::TfrMain(ShellServices services, QWidget* parent)
   if (!services_.showMessage) {
     services_.showMessage = [this](const QString& text) { QMessageBox::information(this, kProductName, text); };
   }
-  workers_ = std::make_unique<WorkerPool>(*this, clock_, settings_, 1.0);
-  if (services_.makeRun) {
-    parkingRun_ = services_.makeRun(RunKind::Parking, *this, scheduler_.houseCycle(), *workers_);
-    houseRun_ = services_.makeRun(RunKind::House, *this, scheduler_.houseCycle(), *workers_);
-  }
-
   BuildWindow();
-  ConnectOptionCopy();
+  BuildControllers();
+  ConnectControls();
   Create();
 }
 
-// Runs still active are asked to stop and waited for; a run waiting in a hook
-// goes on at once, since nothing is carried out for it any more.
-TfrMain::~TfrMain() {
-  handOver_.Close();
-  workers_->RequestStop();
-  parkingRun_.reset();
-  houseRun_.reset();
-  workers_.reset();
+// Runs still active are asked to stop and waited for before the controls
+// they report to go.
+TfrMain::~TfrMain() { runs_->Close(); }
+
+RunHost& TfrMain::runHost() { return *runs_; }
+
+void TfrMain::BuildControllers() {
+  runs_ = std::make_unique<RunController>(
+      this, scheduler_,
+      PaneSink{[this](const QString& text, int channel, LogColor color) { ShowLogLine(text, channel, color); },
+               [this] { RemoveLastPaneLine(*reCarInfo_); },
+               [this](const QString& fragment) { RemoveRecentPaneLines(*reCarInfo_, fragment); }},
+      settings_, clock_);
+  runs_->MakeRuns(services_);
+  options_ = new OptionsPresenter({clbUser_, clbFn_, clbHouseUser_, clbHouseFn_, cbLoop_, cbHouseLoop_, seLoopTime_,
+                                   seHouseLoopTime_, edtSlave_, edtAddFriend_, cbbUser_, edtPsd_},
+                                  textGuard_, *runs_, this);
+  tray_ = new TrayController(this, {[this] { RestoreFromTray(); }, [this] { RequestExit(); },
+                                    [this] {
+                                      scheduler_.TrayIconClicked();
+                                      RestoreFromTray();
+                                    }});
 }
 
 // ---------------------------------------------------------------- creation
@@ -437,39 +448,9 @@ void TfrMain::BuildPriceLevelMenu() {
           [this](const QPoint& at) { priceLevelMenu_->popup(clbHouseFn_->viewport()->mapToGlobal(at)); });
 }
 
-void TfrMain::BuildTray() {
-  normalIcon_ = NormalTrayIcon();
-  alternateIcon_ = AlternateTrayIcon();
-  setWindowIcon(normalIcon_);
-  tray_ = new QSystemTrayIcon(normalIcon_, this);
-  tray_->setToolTip(kProductName);
-  trayMenu_ = new QMenu(this);
-  trayMenu_->setObjectName(QStringLiteral("pmTray"));
-  QAction* show = trayMenu_->addAction(QStringLiteral("显示界面(&S)"));
-  connect(show, &QAction::triggered, this, &TfrMain::RestoreFromTray);
-  QAction* exit = trayMenu_->addAction(QStringLiteral("退出程序(&X)"));
-  connect(exit, &QAction::triggered, this, &TfrMain::RequestExit);
-  tray_->setContextMenu(trayMenu_);
-  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason != QSystemTrayIcon::Trigger) return;
-    scheduler_.TrayIconClicked();
-    RestoreFromTray();
-  });
-  tray_->show();
-}
-
-void TfrMain::ConnectOptionCopy() {
-  for (CheckListBox* list : {clbUser_, clbFn_, clbHouseUser_, clbHouseFn_}) {
-    connect(list, &CheckListBox::ChecksChanged, this, &TfrMain::RefreshOptions);
-  }
-  for (QCheckBox* box : {cbLoop_, cbHouseLoop_}) connect(box, &QCheckBox::toggled, this, &TfrMain::RefreshOptions);
-  for (QSpinBox* box : {seLoopTime_, seHouseLoopTime_}) {
-    connect(box, &QSpinBox::valueChanged, this, &TfrMain::RefreshOptions);
-  }
-  for (QLineEdit* box : {edtSlave_, edtAddFriend_, edtPsd_}) {
-    connect(box, &QLineEdit::textChanged, this, &TfrMain::RefreshOptions);
-  }
-  connect(cbbUser_, &QComboBox::currentTextChanged, this, &TfrMain::ManualUserChanged);
+void TfrMain::ConnectControls() {
+  options_->ConnectControls();
+  connect(cbbUser_, &QComboBox::currentTextChanged, this, [this] { options_->ManualUserChanged(accountsShown_); });
 
   connect(pages_, &QTabWidget::currentChanged, this, &TfrMain::ShowPaneOfPage);
   connect(btnParking_, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Park); });
@@ -500,16 +481,16 @@ void TfrMain::Create() {
   LoadAccounts(*services_.accounts);  // 6
   ShowAccounts();
   LoadRunSettingsIntoControls();  // 7
-  BuildTray();                    // 8
+  tray_->Show();                  // 8
   // 9: the run flags, the house countdown and the clock ticks start cleared.
-  proxy_ = services_.discoverProxy();                       // 10
+  runs_->SetProxy(services_.discoverProxy());               // 10
   setWindowTitle(kProductName + QLatin1Char(' ') + kWindowVersion);  // 11
   scheduler_.StartTimers();                                 // 12
   ReadInstallOption();                                      // 13
   SetPriceLevel(1);                                         // 14
   ShowNotice(0x00FF00, 0, settings_.Text(keys::kMakerHome).trimmed(), kBuiltInNotice);  // 15
   noticeLine_->StartScrolling();
-  RefreshOptions();
+  options_->Refresh();
   SchedulerChanged();
 }
 
@@ -527,36 +508,17 @@ void TfrMain::ShowAccounts() {
     list->clear();
     for (const QString& email : accountsShown_.emails) list->AddCheckItem(email, true);
   }
-  RefreshOptions();
-}
-
-RunSettings TfrMain::RunSettingsOfControls() const {
-  RunSettings settings;
-  settings.parking = {clbFn_->CheckedStates(), cbLoop_->isChecked(), seLoopTime_->text()};
-  settings.house = {clbHouseFn_->CheckedStates(), cbHouseLoop_->isChecked(), seHouseLoopTime_->text()};
-  return settings;
-}
-
-void TfrMain::ApplyRunSettings(const RunSettings& settings) {
-  const auto apply = [](const CycleSettings& cycle, CheckListBox& options, QCheckBox& loop, QSpinBox& hours) {
-    for (int row = 0; row < options.count(); ++row) options.SetChecked(row, RunOptions::Ticked(cycle.options, row));
-    loop.setChecked(cycle.loop);
-    bool isNumber = false;
-    const int value = cycle.loopText.trimmed().toInt(&isNumber);
-    if (isNumber) hours.setValue(value);  // the box keeps a number within its range
-  };
-  apply(settings.parking, *clbFn_, *cbLoop_, *seLoopTime_);
-  apply(settings.house, *clbHouseFn_, *cbHouseLoop_, *seHouseLoopTime_);
+  options_->Refresh();
 }
 
 void TfrMain::LoadRunSettingsIntoControls() {
-  RunSettings settings = RunSettingsOfControls();
+  RunSettings settings = options_->RunSettingsOfControls();
   if (LoadRunSettings(services_.storage, settings) != kStorageDone) TickFirstOptions(settings);
-  ApplyRunSettings(settings);
+  options_->ApplyRunSettings(settings);
 }
 
 void TfrMain::SaveRunSettingsCommand() {
-  if (SaveRunSettings(services_.storage, RunSettingsOfControls()) != kStorageDone) {
+  if (SaveRunSettings(services_.storage, options_->RunSettingsOfControls()) != kStorageDone) {
     services_.showMessage(QStringLiteral("保存失败！"));
   }
 }
@@ -575,7 +537,7 @@ bool Flag(const QSettings& options, const QString& name) { return options.value(
 
 void TfrMain::ReadInstallOption() {
   const auto options = OpenStartupOptions(services_.startupOptionsFile);
-  autoInstallApps_ = !Flag(*options, QStringLiteral("AddToolBar"));
+  options_->SetAutoInstallApps(!Flag(*options, QStringLiteral("AddToolBar")));
 }
 
 StartupOptions TfrMain::ReadStartupOptions() {
@@ -590,14 +552,6 @@ void TfrMain::AttachWindow(Window which, QWidget* window) {
 }
 
 // ---------------------------------------------------------------- log panes
-
-void TfrMain::DeliverLog(const QString& text, int channel, LogColor color) {
-  if (QThread::currentThread() == thread()) {
-    ShowLogLine(text, channel, color);
-    return;
-  }
-  handOver_.Post([this, text, channel, color] { ShowLogLine(text, channel, color); });
-}
 
 void TfrMain::ShowLogLine(const QString& text, int channel, LogColor color) {
   try {
@@ -618,15 +572,7 @@ void TfrMain::ShowLogLine(const QString& text, int channel, LogColor color) {
   }
 }
 
-void TfrMain::RemoveLastLogLine() {
-  handOver_.RunAndWait([this] { RemoveLastPaneLine(*reCarInfo_); });
-}
-
-void TfrMain::RemoveRecentLogLines(const QString& fragment) {
-  handOver_.RunAndWait([this, &fragment] { RemoveRecentPaneLines(*reCarInfo_, fragment); });
-}
-
-void TfrMain::Log(const QString& text, int channel, LogColor color) { AppendLog(text, channel, color); }
+void TfrMain::Log(const QString& text, int channel, LogColor color) { runs_->AppendLog(text, channel, color); }
 
 void TfrMain::ShowPaneOfPage(int page) {
   const bool house = page == kHousePage;
@@ -634,76 +580,24 @@ void TfrMain::ShowPaneOfPage(int page) {
   pnlHouse_->setVisible(house);
 }
 
-// ---------------------------------------------------------------- run hooks
-
-void TfrMain::RunBegan(RunKind kind) {
-  handOver_.RunAndWait([this, kind] {
-    if (kind == RunKind::Parking) scheduler_.BeginParkingRun();
-    if (kind == RunKind::House) scheduler_.BeginHouseRun();
-  });
-}
-
-void TfrMain::ArmCycle(RunKind kind) {
-  handOver_.RunAndWait([this, kind] {
-    if (kind == RunKind::Parking) scheduler_.ArmParkingCycle(cbLoop_->isChecked(), seLoopTime_->value());
-    if (kind == RunKind::House) {
-      scheduler_.ArmHouseCycle(cbHouseLoop_->isChecked(), seHouseLoopTime_->value(), clbHouseFn_->IsChecked(0));
-    }
-  });
-}
-
-void TfrMain::RunEnded(RunKind kind) {
-  handOver_.RunAndWait([this, kind] {
-    if (kind == RunKind::Parking) scheduler_.EndParkingRun();
-    if (kind == RunKind::House) scheduler_.EndHouseRun();
-  });
-}
-
 // ---------------------------------------------------------------- runs
 
-ClientSettings TfrMain::ClientSettingsNow() const {
-  ClientSettings client;
-  client.siteRoot = settings_.Text(keys::kSiteRoot).trimmed();
-  client.connectTimeoutMs = settings_.Number(keys::kConnectTimeoutMs);
-  client.proxy = proxy_;
-  return client;
-}
-
 bool TfrMain::StartParkingRun(RunMode mode) {
-  runMode_ = mode;
-  RefreshOptions();
-  return parkingRun_ && Launch(*parkingRun_, [this] { scheduler_.EndParkingRun(); });
+  options_->SetRunMode(mode);
+  return runs_->StartParkingRun(services_.accounts->Snapshot());
 }
 
-bool TfrMain::StartHouseRun() {
-  return houseRun_ && Launch(*houseRun_, [this] { scheduler_.EndHouseRun(); });
-}
-
-// A run that follows at once on the end of the one before can find that run
-// still returning from its end hook; it is started as soon as that run's
-// thread is done.
-bool TfrMain::Launch(RunStarter& run, const std::function<void()>& notStarted) {
-  if (!run.Running()) return run.Start(ClientSettingsNow(), services_.accounts->Snapshot());
-  QTimer::singleShot(kRelaunchMs, this, [this, &run, notStarted] {
-    if (!Launch(run, notStarted)) notStarted();
-  });
-  return true;
-}
+bool TfrMain::StartHouseRun() { return runs_->StartHouseRun(services_.accounts->Snapshot()); }
 
 void TfrMain::ManualCommand(ManualAction action) {
   if (!scheduler_.CanStartParkingRun()) return;
-  {
-    const OwnTextReadScope ownRead(textGuard_);
-    manualEmail_ = cbbUser_->currentText().trimmed();
-    manualPassword_ = edtPsd_->text();
-  }
-  manualAction_ = action;
+  options_->TakeManualRequest(action);
   scheduler_.StartManualParkingRun();
 }
 
 void TfrMain::CheckSite() {
   RunInBackground<bool>(
-      this, [check = services_.checkSite, client = ClientSettingsNow()] { return check(client); },
+      this, [check = services_.checkSite, client = runs_->ClientSettingsNow()] { return check(client); },
       [this](bool reachable) { scheduler_.SiteCheckAnswered(reachable); });
 }
 
@@ -717,50 +611,9 @@ void TfrMain::StartNoticeWorker() {}
 
 // ---------------------------------------------------------------- options
 
-void TfrMain::RefreshOptions() {
-  RunOptions options;
-  options.parkingAccounts = clbUser_->CheckedStates();
-  options.parkingOptions = clbFn_->CheckedStates();
-  options.houseAccounts = clbHouseUser_->CheckedStates();
-  options.houseOptions = clbHouseFn_->CheckedStates();
-  options.parkingLoop = cbLoop_->isChecked();
-  options.houseLoop = cbHouseLoop_->isChecked();
-  options.parkingLoopHours = seLoopTime_->value();
-  options.houseLoopHours = seHouseLoopTime_->value();
-  options.slaveNickname = edtSlave_->text();
-  options.addFriendText = edtAddFriend_->text();
-  {
-    const OwnTextReadScope ownRead(textGuard_);
-    options.manualUserText = cbbUser_->currentText();
-    options.manualPasswordText = edtPsd_->text();
-  }
-  options.runMode = runMode_;
-  options.manualEmail = manualEmail_;
-  options.manualPassword = manualPassword_;
-  options.manualAction = manualAction_;
-  options.autoInstallApps = autoInstallApps_;
-  options.stealPriceLevel = stealPriceLevel_;
-  SetOptions(options);
-}
-
-void TfrMain::ManualUserChanged() {
-  {
-    const OwnTextReadScope ownRead(textGuard_);
-    edtPsd_->clear();
-    const QString email = cbbUser_->currentText();
-    int index = cbbUser_->currentIndex();
-    if (index < 0 || cbbUser_->itemText(index) != email) {
-      index = cbbUser_->findText(email, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    }
-    if (index >= 0 && index < accountsShown_.count()) edtPsd_->setText(accountsShown_.passwords.at(index));
-  }
-  RefreshOptions();
-}
-
 void TfrMain::SetPriceLevel(int level) {
-  stealPriceLevel_ = level;
+  options_->SetStealPriceLevel(level);
   priceLevels_->actions().at(level - 1)->setChecked(true);
-  RefreshOptions();
 }
 
 // ---------------------------------------------------------------- scheduler view
@@ -779,20 +632,16 @@ void TfrMain::SchedulerChanged() {
   }
   btnHouseAuto_->setEnabled(view.houseButtonEnabled);
   mmSet_->menuAction()->setEnabled(view.settingsMenuEnabled);
-  SetTrayIcon(view.trayIconNormal);
+  tray_->SetNormal(view.trayIconNormal);
 }
 
 void TfrMain::SelectPage(int page) { pages_->setCurrentIndex(page); }
 
 // ---------------------------------------------------------------- tray and window
 
-void TfrMain::SetTrayIcon(bool normal) {
-  if (!tray_ || normal == trayNormal_) return;
-  trayNormal_ = normal;
-  tray_->setIcon(normal ? normalIcon_ : alternateIcon_);
-}
+QIcon TfrMain::CurrentTrayIcon() const { return tray_->CurrentIcon(); }
 
-QIcon TfrMain::CurrentTrayIcon() const { return tray_ ? tray_->icon() : QIcon(); }
+QMenu* TfrMain::TrayMenu() const { return tray_->Menu(); }
 
 void TfrMain::RestoreFromTray() {
   showNormal();
@@ -819,7 +668,7 @@ void TfrMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (tray_) tray_->hide();
+  tray_->Hide();
   event->accept();
   emit Ended();
 }

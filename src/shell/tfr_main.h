@@ -6,7 +6,6 @@
 #include "shell/scheduler.h"
 #include "shell/shell_services.h"
 #include "shell/text_read_guard.h"
-#include "shell/ui_hand_over.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -32,15 +31,19 @@ namespace vantuo {
 
 class CheckListBox;
 class NoticeLine;
-struct RunSettings;
+class OptionsPresenter;
+class RunController;
+class TrayController;
 
 // 宋体 where it is installed, else a CJK face of the system.
 QFont SongFont(int pixelSize);
 
-// The main window: three pages of controls, the log panes, the notice line,
-// the status bar with the countdowns and the clock, the tray icon, and the
-// two cycles (through the Scheduler). Runs reach it only through RunHost.
-class TfrMain final : public QMainWindow, public RunHost, private SchedulerOwner {
+// View: the main window with its three pages of controls, the log panes, the
+// notice line, the status bar with the countdowns and the clock, and the
+// menus. Beside it: the run controller (the runs' host, which owns the runs),
+// the options presenter (controls to the runs' options) and the tray
+// controller; the scheduler drives the two cycles.
+class TfrMain final : public QMainWindow, private SchedulerOwner {
   Q_OBJECT
 
  public:
@@ -61,23 +64,17 @@ class TfrMain final : public QMainWindow, public RunHost, private SchedulerOwner
   bool ExitRequested() const { return exitRequested_; }
 
   Scheduler& scheduler() { return scheduler_; }
+  // The host the runs report to (and whose options they read).
+  RunHost& runHost();
   QIcon CurrentTrayIcon() const;
   QMenu* PriceLevelMenu() const { return priceLevelMenu_; }
-  QMenu* TrayMenu() const { return trayMenu_; }
-
-  // RunHost: carried out on the user-interface thread while the caller waits.
-  void RemoveLastLogLine() override;
-  void RemoveRecentLogLines(const QString& fragment) override;
-  void RunBegan(RunKind kind) override;
-  void ArmCycle(RunKind kind) override;
-  void RunEnded(RunKind kind) override;
+  QMenu* TrayMenu() const;
 
  signals:
   // The window has really closed: the program ends.
   void Ended();
 
  protected:
-  void DeliverLog(const QString& text, int channel, LogColor color) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -102,24 +99,17 @@ class TfrMain final : public QMainWindow, public RunHost, private SchedulerOwner
   void BuildStatusBar();
   void BuildMenus();
   void BuildPriceLevelMenu();
-  void BuildTray();
-  void ConnectOptionCopy();
+  void BuildControllers();
+  void ConnectControls();
   void Create();
 
   void LoadRunSettingsIntoControls();
-  RunSettings RunSettingsOfControls() const;
-  void ApplyRunSettings(const RunSettings& settings);
   void SaveRunSettingsCommand();
   void ReadInstallOption();
 
   void ShowLogLine(const QString& text, int channel, LogColor color);
   void ShowPaneOfPage(int page);
-  void RefreshOptions();
-  void ManualUserChanged();
   void ManualCommand(ManualAction action);
-  bool Launch(RunStarter& run, const std::function<void()>& notStarted);
-  ClientSettings ClientSettingsNow() const;
-  void SetTrayIcon(bool normal);
   void RestoreFromTray();
   void ShowMakerFeatures();
   void OpenAccountInBrowser(const CheckListBox& list);
@@ -130,26 +120,17 @@ class TfrMain final : public QMainWindow, public RunHost, private SchedulerOwner
   ShellServices services_;
   const Settings& settings_;
   SystemClock clock_;
-  UiHandOver handOver_{this};
   TextReadGuard textGuard_;
   QtSchedulerTimer secondTimer_;
   QtSchedulerTimer parkingTimer_;
   QtSchedulerTimer startupTimer_;
   Scheduler scheduler_;
-  std::unique_ptr<WorkerPool> workers_;
-  std::unique_ptr<RunStarter> parkingRun_;
-  std::unique_ptr<RunStarter> houseRun_;
+  std::unique_ptr<RunController> runs_;
+  OptionsPresenter* options_ = nullptr;
+  TrayController* tray_ = nullptr;
 
   AccountList accountsShown_;
-  ProxySettings proxy_;
-  RunMode runMode_ = RunMode::Automatic;
-  QString manualEmail_;
-  QString manualPassword_;
-  ManualAction manualAction_ = ManualAction::Park;
-  bool autoInstallApps_ = true;
-  int stealPriceLevel_ = 1;
   bool exitRequested_ = false;
-  bool trayNormal_ = true;
 
   QTabWidget* pages_ = nullptr;
   QComboBox* cbbUser_ = nullptr;
@@ -185,10 +166,6 @@ class TfrMain final : public QMainWindow, public RunHost, private SchedulerOwner
   std::array<QWidget*, 7> windows_{};
   QMenu* priceLevelMenu_ = nullptr;
   QActionGroup* priceLevels_ = nullptr;
-  QSystemTrayIcon* tray_ = nullptr;
-  QMenu* trayMenu_ = nullptr;
-  QIcon normalIcon_;
-  QIcon alternateIcon_;
 };
 
 }  // namespace vantuo

@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, WithoutConfigDbExactlyTheFirstOptionOfEachListIsTicked) {
   EXPECT_EQ(Child<QSpinBox>("seLoopTime")->value(), 6);
   EXPECT_EQ(Child<QSpinBox>("seHouseLoopTime")->value(), 1);
 
-  const RunOptions options = window->Options();
+  const RunOptions options = window->runHost().Options();
   EXPECT_EQ(options.parkingOptions, OnlyFirst(7));
   EXPECT_EQ(options.houseOptions, OnlyFirst(14));
   EXPECT_EQ(options.slaveNickname, QStringLiteral("我的奴隶"));
@@ -247,7 +247,7 @@ TEST_F(MainWindowTest, ConfigDbSetsTheSixControlsAndHoursStayInRange) {
     EXPECT_TRUE(Child<QCheckBox>("cbHouseLoop")->isChecked());
     EXPECT_EQ(Child<QSpinBox>("seLoopTime")->value(), c.shownParkingHours) << c.parkingHours.toStdString();
     EXPECT_EQ(Child<QSpinBox>("seHouseLoopTime")->value(), c.shownHouseHours) << c.houseHours.toStdString();
-    EXPECT_EQ(window->Options().parkingLoopHours, c.shownParkingHours);
+    EXPECT_EQ(window->runHost().Options().parkingLoopHours, c.shownParkingHours);
     window.reset();
   }
 }
@@ -336,21 +336,21 @@ TEST_F(MainWindowTest, TheThreeAccountListsAreFilledInOrderAndTicked) {
     EXPECT_EQ(items, emails) << name;
     EXPECT_EQ(list->CheckedStates(), QVector<bool>(3, true)) << name;
   }
-  EXPECT_EQ(window->Options().houseAccounts, QVector<bool>(3, true));
+  EXPECT_EQ(window->runHost().Options().houseAccounts, QVector<bool>(3, true));
 
   auto* password = Child<QLineEdit>("edtPsd");
   combo->setCurrentIndex(1);
   EXPECT_EQ(password->text(), QStringLiteral("pw-b@example.com"));
   combo->setEditText(QStringLiteral("someone@example.com"));
   EXPECT_EQ(password->text(), QString());
-  EXPECT_EQ(window->Options().manualUserText, QStringLiteral("someone@example.com"));
+  EXPECT_EQ(window->runHost().Options().manualUserText, QStringLiteral("someone@example.com"));
 }
 
 TEST_F(MainWindowTest, NoAccountsLeavesTheListsEmpty) {
   Open();
   EXPECT_EQ(Child<QComboBox>("cbbUser")->count(), 0);
   EXPECT_EQ(Child<CheckListBox>("clbUser")->count(), 0);
-  EXPECT_TRUE(window->Options().parkingAccounts.isEmpty());
+  EXPECT_TRUE(window->runHost().Options().parkingAccounts.isEmpty());
 }
 
 TEST_F(MainWindowTest, ThePageChoosesThePane) {
@@ -371,7 +371,7 @@ TEST_F(MainWindowTest, AWorkersLinesAndPaneEditsKeepTheirOrder) {
   Open();
   std::atomic<bool> done{false};
   std::thread worker([&] {
-    RunHost& host = *window;
+    RunHost& host = window->runHost();
     for (int i = 0; i < 200; ++i) {
       host.AppendLog(QStringLiteral("line %1").arg(i), kParkingPane, i % 2 ? kRed : kBlue);
       if (i % 3 == 2) host.RemoveLastLogLine();  // always the line just logged
@@ -482,7 +482,7 @@ TEST_F(MainWindowTest, StartupOptionsTakeEffectOnceTheSiteAnswers) {
   }
   Open();
   window->show();
-  EXPECT_FALSE(window->Options().autoInstallApps);
+  EXPECT_FALSE(window->runHost().Options().autoInstallApps);
   auto* pane = Child<QTextEdit>("reCarInfo");
 
   window->scheduler().StartupCheckDue();  // as trDelay does every 10 s
@@ -601,9 +601,9 @@ TEST_F(MainWindowTest, TheOptionCopyFollowsEveryControl) {
        [](const RunOptions& o) { return o.manualPasswordText == QStringLiteral("x"); }},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(c.seen(window->Options())) << c.change;
+    EXPECT_FALSE(c.seen(window->runHost().Options())) << c.change;
     c.act();
-    EXPECT_TRUE(c.seen(window->Options())) << c.change;
+    EXPECT_TRUE(c.seen(window->runHost().Options())) << c.change;
   }
 }
 
@@ -622,7 +622,7 @@ TEST_F(MainWindowTest, PriceLevelMenuIsOneRadioGroup) {
   EXPECT_TRUE(items[0]->isChecked());
   items[3]->trigger();
   for (int i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->isChecked(), i == 3) << i;
-  EXPECT_EQ(window->Options().stealPriceLevel, 4);
+  EXPECT_EQ(window->runHost().Options().stealPriceLevel, 4);
 }
 
 TEST_F(MainWindowTest, CtrlATicksAndCtrlZUnticksEveryItemOfTheFourLists) {
@@ -637,9 +637,9 @@ TEST_F(MainWindowTest, CtrlATicksAndCtrlZUnticksEveryItemOfTheFourLists) {
     QTest::keyClick(list, Qt::Key_A);  // without Ctrl: nothing of ours
     EXPECT_EQ(list->CheckedStates(), QVector<bool>(list->count(), true)) << name;
   }
-  EXPECT_EQ(window->Options().parkingOptions, QVector<bool>(7, true));
+  EXPECT_EQ(window->runHost().Options().parkingOptions, QVector<bool>(7, true));
   QTest::keyClick(Child<CheckListBox>("clbFn"), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(window->Options().parkingOptions, QVector<bool>(7, false));
+  EXPECT_EQ(window->runHost().Options().parkingOptions, QVector<bool>(7, false));
 }
 
 TEST_F(MainWindowTest, ClosingHidesAndExitEnds) {
@@ -756,7 +756,7 @@ TEST_F(MainWindowTest, TheGuardedBoxesGiveNoTextToOutsideQueries) {
     EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), QString()) << box->objectName().toStdString();
     EXPECT_EQ(query.value(Qt::ImCurrentSelection).toString(), QString());
   }
-  EXPECT_EQ(window->Options().manualPasswordText, QStringLiteral("pw-a@example.com"));  // our own read
+  EXPECT_EQ(window->runHost().Options().manualPasswordText, QStringLiteral("pw-a@example.com"));  // our own read
 }
 
 TEST_F(MainWindowTest, TheTrayIconBlinksWhileARunIsActive) {

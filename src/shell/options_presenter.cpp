@@ -1,0 +1,116 @@
+#include "shell/options_presenter.h"
+
+#include "shell/check_list_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace vantuo {
+
+OptionsPresenter::OptionsPresenter(OptionControls controls, TextReadGuard& textGuard, RunHost& host, QObject* parent)
+    : QObject(parent), controls_(controls), textGuard_(textGuard), host_(host) {}
+
+void OptionsPresenter::ConnectControls() {
+  for (CheckListBox* list : {controls_.parkingAccounts, controls_.parkingOptions, controls_.houseAccounts,
+                             controls_.houseOptions}) {
+    connect(list, &CheckListBox::ChecksChanged, this, &OptionsPresenter::Refresh);
+  }
+  for (QCheckBox* box : {controls_.parkingLoop, controls_.houseLoop}) {
+    connect(box, &QCheckBox::toggled, this, &OptionsPresenter::Refresh);
+  }
+  for (QSpinBox* box : {controls_.parkingHours, controls_.houseHours}) {
+    connect(box, &QSpinBox::valueChanged, this, &OptionsPresenter::Refresh);
+  }
+  for (QLineEdit* box : {controls_.slaveNickname, controls_.invitationText, controls_.manualPassword}) {
+    connect(box, &QLineEdit::textChanged, this, &OptionsPresenter::Refresh);
+  }
+}
+
+void OptionsPresenter::Refresh() {
+  RunOptions options;
+  options.parkingAccounts = controls_.parkingAccounts->CheckedStates();
+  options.parkingOptions = controls_.parkingOptions->CheckedStates();
+  options.houseAccounts = controls_.houseAccounts->CheckedStates();
+  options.houseOptions = controls_.houseOptions->CheckedStates();
+  options.parkingLoop = controls_.parkingLoop->isChecked();
+  options.houseLoop = controls_.houseLoop->isChecked();
+  options.parkingLoopHours = controls_.parkingHours->value();
+  options.houseLoopHours = controls_.houseHours->value();
+  options.slaveNickname = controls_.slaveNickname->text();
+  options.addFriendText = controls_.invitationText->text();
+  {
+    const OwnTextReadScope ownRead(textGuard_);
+    options.manualUserText = controls_.manualUser->currentText();
+    options.manualPasswordText = controls_.manualPassword->text();
+  }
+  options.runMode = runMode_;
+  options.manualEmail = manualEmail_;
+  options.manualPassword = manualPassword_;
+  options.manualAction = manualAction_;
+  options.autoInstallApps = autoInstallApps_;
+  options.stealPriceLevel = stealPriceLevel_;
+  host_.SetOptions(options);
+}
+
+RunSettings OptionsPresenter::RunSettingsOfControls() const {
+  RunSettings settings;
+  settings.parking = {controls_.parkingOptions->CheckedStates(), controls_.parkingLoop->isChecked(),
+                      controls_.parkingHours->text()};
+  settings.house = {controls_.houseOptions->CheckedStates(), controls_.houseLoop->isChecked(),
+                    controls_.houseHours->text()};
+  return settings;
+}
+
+void OptionsPresenter::ApplyRunSettings(const RunSettings& settings) {
+  const auto apply = [](const CycleSettings& cycle, CheckListBox& options, QCheckBox& loop, QSpinBox& hours) {
+    for (int row = 0; row < options.count(); ++row) options.SetChecked(row, RunOptions::Ticked(cycle.options, row));
+    loop.setChecked(cycle.loop);
+    bool isNumber = false;
+    const int value = cycle.loopText.trimmed().toInt(&isNumber);
+    if (isNumber) hours.setValue(value);  // the box keeps a number within its range
+  };
+  apply(settings.parking, *controls_.parkingOptions, *controls_.parkingLoop, *controls_.parkingHours);
+  apply(settings.house, *controls_.houseOptions, *controls_.houseLoop, *controls_.houseHours);
+}
+
+void OptionsPresenter::ManualUserChanged(const AccountList& accounts) {
+  {
+    const OwnTextReadScope ownRead(textGuard_);
+    QComboBox& user = *controls_.manualUser;
+    controls_.manualPassword->clear();
+    const QString email = user.currentText();
+    int index = user.currentIndex();
+    if (index < 0 || user.itemText(index) != email) index = user.findText(email, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0 && index < accounts.count()) controls_.manualPassword->setText(accounts.passwords.at(index));
+  }
+  Refresh();
+}
+
+void OptionsPresenter::TakeManualRequest(ManualAction action) {
+  {
+    const OwnTextReadScope ownRead(textGuard_);
+    manualEmail_ = controls_.manualUser->currentText().trimmed();
+    manualPassword_ = controls_.manualPassword->text();
+  }
+  manualAction_ = action;
+  Refresh();
+}
+
+void OptionsPresenter::SetRunMode(RunMode mode) {
+  runMode_ = mode;
+  Refresh();
+}
+
+void OptionsPresenter::SetAutoInstallApps(bool on) {
+  autoInstallApps_ = on;
+  Refresh();
+}
+
+void OptionsPresenter::SetStealPriceLevel(int level) {
+  stealPriceLevel_ = level;
+  Refresh();
+}
+
+}  // namespace vantuo

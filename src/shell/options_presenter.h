@@ -1,0 +1,73 @@
+#pragma once
+
+// Presenter: keeps the option states the runs read (RunHost::Options) equal
+// to what the window's controls show, and moves the saved run settings into
+// and out of the controls.
+
+#include "run/run_host.h"
+#include "shell/text_read_guard.h"
+#include "storage/records.h"
+#include "storage/run_settings.h"
+
+#include <QObject>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace vantuo {
+
+class CheckListBox;
+
+struct OptionControls {
+  CheckListBox* parkingAccounts;  // clbUser
+  CheckListBox* parkingOptions;   // clbFn
+  CheckListBox* houseAccounts;    // clbHouseUser
+  CheckListBox* houseOptions;     // clbHouseFn
+  QCheckBox* parkingLoop;         // cbLoop
+  QCheckBox* houseLoop;           // cbHouseLoop
+  QSpinBox* parkingHours;         // seLoopTime
+  QSpinBox* houseHours;           // seHouseLoopTime
+  QLineEdit* slaveNickname;       // edtSlave
+  QLineEdit* invitationText;      // edtAddFriend
+  QComboBox* manualUser;          // cbbUser
+  QLineEdit* manualPassword;      // edtPsd
+};
+
+class OptionsPresenter final : public QObject {
+  Q_OBJECT
+
+ public:
+  OptionsPresenter(OptionControls controls, TextReadGuard& textGuard, RunHost& host, QObject* parent);
+
+  // Every change of a control refreshes the options.
+  void ConnectControls();
+  void Refresh();
+
+  RunSettings RunSettingsOfControls() const;
+  void ApplyRunSettings(const RunSettings& settings);
+
+  // The manual e-mail changed: the password box shows the stored password of
+  // that account (of accounts, as shown), else nothing.
+  void ManualUserChanged(const AccountList& accounts);
+  // A manual button: the e-mail and password of this moment go to the run.
+  void TakeManualRequest(ManualAction action);
+
+  void SetRunMode(RunMode mode);
+  void SetAutoInstallApps(bool on);
+  void SetStealPriceLevel(int level);
+
+ private:
+  OptionControls controls_;
+  TextReadGuard& textGuard_;
+  RunHost& host_;
+  RunMode runMode_ = RunMode::Automatic;
+  QString manualEmail_;
+  QString manualPassword_;
+  ManualAction manualAction_ = ManualAction::Park;
+  bool autoInstallApps_ = true;
+  int stealPriceLevel_ = 1;
+};
+
+}  // namespace vantuo

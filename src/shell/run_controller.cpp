@@ -1,0 +1,105 @@
+#include "shell/run_controller.h"
+
+#include <QThread>
+#include <QTimer>
+
+namespace vantuo {
+namespace {
+constexpr int kRelaunchMs = 20;
+}
+
+RunController::RunController(QObject* context, Scheduler& scheduler, PaneSink panes, const Settings& settings,
+                             Clock& clock)
+    : context_(context),
+      scheduler_(scheduler),
+      panes_(std::move(panes)),
+      settings_(settings),
+      handOver_(context),
+      workers_(std::make_unique<WorkerPool>(*this, clock, settings, 1.0)) {}
+
+RunController::~RunController() { Close(); }
+
+void RunController::MakeRuns(const ShellServices& services) {
+  if (!services.makeRun) return;
+  parkingRun_ = services.makeRun(RunKind::Parking, *this, scheduler_.houseCycle(), *workers_);
+  houseRun_ = services.makeRun(RunKind::House, *this, scheduler_.houseCycle(), *workers_);
+}
+
+// A run waiting in a hook goes on at once, since nothing is carried out for
+// it any more; then the runs and workers are stopped and joined.
+void RunController::Close() {
+  handOver_.Close();
+  if (workers_) workers_->RequestStop();
+  parkingRun_.reset();
+  houseRun_.reset();
+  workers_.reset();
+}
+
+ClientSettings RunController::ClientSettingsNow() const {
+  ClientSettings client;
+  client.siteRoot = settings_.Text(keys::kSiteRoot).trimmed();
+  client.connectTimeoutMs = settings_.Number(keys::kConnectTimeoutMs);
+  client.proxy = proxy_;
+  return client;
+}
+
+bool RunController::StartParkingRun(const AccountList& accounts) {
+  return Launch(parkingRun_.get(), accounts, [this] { scheduler_.EndParkingRun(); });
+}
+
+bool RunController::StartHouseRun(const AccountList& accounts) {
+  return Launch(houseRun_.get(), accounts, [this] { scheduler_.EndHouseRun(); });
+}
+
+bool RunController::Launch(RunStarter* run, const AccountList& accounts, const std::function<void()>& notStarted) {
+  if (!run) return false;
+  if (!run->Running()) return run->Start(ClientSettingsNow(), accounts);
+  QTimer::singleShot(kRelaunchMs, context_, [this, run, accounts, notStarted] {
+    if (!Launch(run, accounts, notStarted)) notStarted();
+  });
+  return true;
+}
+
+void RunController::DeliverLog(const QString& text, int channel, LogColor color) {
+  if (QThread::currentThread() == context_->thread()) {
+    panes_.show(text, channel, color);
+    return;
+  }
+  handOver_.Post([this, text, channel, color] { panes_.show(text, channel, color); });
+}
+
+void RunController::RemoveLastLogLine() {
+  handOver_.RunAndWait([this] { panes_.removeLast(); });
+}
+
+void RunController::RemoveRecentLogLines(const QString& fragment) {
+  handOver_.RunAndWait([this, &fragment] { panes_.removeRecent(fragment); });
+}
+
+void RunController::RunBegan(RunKind kind) {
+  handOver_.RunAndWait([this, kind] {
+    if (kind == RunKind::Parking) scheduler_.BeginParkingRun();
+    if (kind == RunKind::House) scheduler_.BeginHouseRun();
+  });
+}
+
+// The loop box, its hours and "换住房" as the window shows them now (the
+// options follow every change of the controls).
+void RunController::ArmCycle(RunKind kind) {
+  handOver_.RunAndWait([this, kind] {
+    const RunOptions options = Options();
+    if (kind == RunKind::Parking) scheduler_.ArmParkingCycle(options.parkingLoop, options.parkingLoopHours);
+    if (kind == RunKind::House) {
+      scheduler_.ArmHouseCycle(options.houseLoop, options.houseLoopHours, RunOptions::Ticked(options.houseOptions, 0));
+    }
+  });
+}
+
+void RunController::RunEnded(RunKind kind) {
+  handOver_.RunAndWait([this, kind] {
+    if (kind == RunKind::Parking) scheduler_.EndParkingRun();
+    if (kind == RunKind::House) scheduler_.EndHouseRun();
+  });
+}
+
+}  // namespace vantuo

@@ -1,0 +1,73 @@
+#pragma once
+
+// Controller: the host the runs report to from their threads. It carries
+// their lines and pane edits to the window's thread, turns their hooks into
+// the scheduler's, and owns the runs and the worker pool, which end before
+// it does. It knows no widgets: the window hands it the pane functions.
+
+#include "run/run_host.h"
+#include "run/worker_pool.h"
+#include "shell/scheduler.h"
+#include "shell/shell_services.h"
+#include "shell/ui_hand_over.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace vantuo {
+
+// How the window shows what the runs send; called on the window's thread.
+struct PaneSink {
+  std::function<void(const QString& text, int channel, LogColor color)> show;
+  std::function<void()> removeLast;
+  std::function<void(const QString& fragment)> removeRecent;
+};
+
+class RunController final : public RunHost {
+ public:
+  // context: an object of the window's thread, used for its event queue.
+  RunController(QObject* context, Scheduler& scheduler, PaneSink panes, const Settings& settings, Clock& clock);
+  ~RunController() override;
+
+  // Makes the parking and the house run (none when makeRun is empty).
+  void MakeRuns(const ShellServices& services);
+  // Starts a run with the accounts as they are now; a run that follows at
+  // once on the end of the one before is started as soon as that run's
+  // thread is done. False when none could be started.
+  bool StartParkingRun(const AccountList& accounts);
+  bool StartHouseRun(const AccountList& accounts);
+
+  void SetProxy(const ProxySettings& proxy) { proxy_ = proxy; }
+  ClientSettings ClientSettingsNow() const;
+
+  // Nothing more is carried out for the runs; they and their workers are
+  // asked to stop and waited for. Called by the window when it goes.
+  void Close();
+
+  // RunHost: carried out on the window's thread while the caller waits.
+  void RemoveLastLogLine() override;
+  void RemoveRecentLogLines(const QString& fragment) override;
+  void RunBegan(RunKind kind) override;
+  void ArmCycle(RunKind kind) override;
+  void RunEnded(RunKind kind) override;
+
+ protected:
+  void DeliverLog(const QString& text, int channel, LogColor color) override;
+
+ private:
+  bool Launch(RunStarter* run, const AccountList& accounts, const std::function<void()>& notStarted);
+
+  QObject* context_;
+  Scheduler& scheduler_;
+  const PaneSink panes_;
+  const Settings& settings_;
+  ProxySettings proxy_;
+  UiHandOver handOver_;
+  std::unique_ptr<WorkerPool> workers_;
+  std::unique_ptr<RunStarter> parkingRun_;
+  std::unique_ptr<RunStarter> houseRun_;
+};
+
+}  // namespace vantuo

@@ -1,0 +1,47 @@
+#include "shell/tray_controller.h"
+
+#include "shell/about_window.h"
+#include "shell/tray_icons.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+namespace vantuo {
+
+TrayController::TrayController(QWidget* window, Actions actions)
+    : QObject(window), window_(window), actions_(std::move(actions)) {}
+
+void TrayController::Show() {
+  normalIcon_ = NormalTrayIcon();
+  alternateIcon_ = AlternateTrayIcon();
+  window_->setWindowIcon(normalIcon_);
+  tray_ = new QSystemTrayIcon(normalIcon_, this);
+  tray_->setToolTip(kProductName);
+  menu_ = new QMenu(window_);
+  menu_->setObjectName(QStringLiteral("pmTray"));
+  QAction* show = menu_->addAction(QStringLiteral("显示界面(&S)"));
+  connect(show, &QAction::triggered, this, [this] { actions_.show(); });
+  QAction* exit = menu_->addAction(QStringLiteral("退出程序(&X)"));
+  connect(exit, &QAction::triggered, this, [this] { actions_.exit(); });
+  tray_->setContextMenu(menu_);
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger) actions_.clicked();
+  });
+  tray_->show();
+}
+
+void TrayController::Hide() {
+  if (tray_) tray_->hide();
+}
+
+void TrayController::SetNormal(bool normal) {
+  if (!tray_ || normal == normal_) return;
+  normal_ = normal;
+  tray_->setIcon(normal ? normalIcon_ : alternateIcon_);
+}
+
+QIcon TrayController::CurrentIcon() const { return tray_ ? tray_->icon() : QIcon(); }
+
+}  // namespace vantuo
