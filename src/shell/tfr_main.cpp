@@ -4,6 +4,7 @@
 #include "session/site_session.h"
 #include "shell/about_window.h"
 #include "shell/check_list_box.h"
+#include "shell/companion_programs.h"
 #include "shell/log_panes.h"
 #include "shell/network_clock.h"
 #include "shell/notice_line.h"
@@ -414,7 +415,7 @@ void TfrMain::BuildMenus() {
   mmVote_ = mmSet_->addAction(QStringLiteral("投票系统(&V)"));
   mmVote_->setObjectName(QStringLiteral("mmVote"));
   mmVote_->setVisible(false);
-  connect(mmVote_, &QAction::triggered, this, &TfrMain::StartVote);
+  connect(mmVote_, &QAction::triggered, this, [this] { companions_.StartVote(services_.accounts->Snapshot()); });
 
   const QString home = settings_.Text(keys::kMakerHome).trimmed();
   QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
@@ -683,42 +684,18 @@ void TfrMain::ShowNotice(LogColor textColor, LogColor backColor, const QString& 
 }
 
 void TfrMain::ShowMakerFeatures() {
-  const QStringList makers = settings_.Text(keys::kMakerAccounts).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-  bool shown = false;
-  if (accountsShown_.count() > 0) {
-    const QString& mainEmail = accountsShown_.emails.front();
-    for (const QString& maker : makers) shown = shown || maker.trimmed() == mainEmail;
-  }
+  const bool shown = companions_.IsMakerAccount(accountsShown_);
   mmVote_->setVisible(shown);
   edtAddFriend_->setVisible(shown);
   btnAgreeFriend_->setVisible(shown);
 }
 
-QString TfrMain::ProgramPath(const QString& name) const {
-  const QString folder =
-      services_.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : services_.programFolder;
-  return QDir(folder).filePath(name);
-}
-
-// Arguments go to the program as a list, never through a shell.
 void TfrMain::OpenAccountInBrowser(const CheckListBox& list) {
   const QList<QListWidgetItem*> selected = list.selectedItems();
   if (selected.isEmpty()) return;
   const int row = list.row(selected.front());
   if (row < 0 || row >= accountsShown_.count()) return;
-  const QString program = ProgramPath(QStringLiteral("Browser.exe"));
-  services_.startProgram(program,
-                         {settings_.Text(keys::kCompanionMarker), accountsShown_.emails.at(row),
-                          accountsShown_.passwords.at(row)},
-                         QFileInfo(program).absolutePath());
-}
-
-void TfrMain::StartVote() {
-  QStringList arguments{settings_.Text(keys::kCompanionMarker)};
-  const AccountList accounts = services_.accounts->Snapshot();
-  for (qsizetype i = 0; i < accounts.count(); ++i) arguments << accounts.emails.at(i) << accounts.passwords.at(i);
-  const QString program = ProgramPath(QStringLiteral("Vote.exe"));
-  services_.startProgram(program, arguments, QFileInfo(program).absolutePath());
+  companions_.OpenInBrowser(accountsShown_.emails.at(row), accountsShown_.passwords.at(row));
 }
 
 }  // namespace vantuo

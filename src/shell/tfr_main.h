@@ -2,6 +2,7 @@
 
 #include "run/clock.h"
 #include "run/run_host.h"
+#include "shell/companion_programs.h"
 #include "shell/qt_scheduler_timer.h"
 #include "shell/scheduler.h"
 #include "shell/shell_services.h"
@@ -113,12 +114,11 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   void RestoreFromTray();
   void ShowMakerFeatures();
   void OpenAccountInBrowser(const CheckListBox& list);
-  void StartVote();
-  QString ProgramPath(const QString& name) const;
   void SetPriceLevel(int level);
 
   ShellServices services_;
   const Settings& settings_;
+  const CompanionPrograms companions_{services_, settings_};
   SystemClock clock_;
   TextReadGuard textGuard_;
   QtSchedulerTimer secondTimer_;
