@@ -64,9 +64,9 @@ double ResidentMbWithHelper() {
   return ResidentMb(QStringLiteral("self")) + (helper != 0 ? ResidentMb(QString::number(helper)) : 0.0);
 }
 
-qint64 CpuNsWithHelper() {
+qint64 HelperCpuNs() {
   const qint64 helper = vantuo::ThisThreadsScriptEvaluator().helperPid();
-  return ProcessCpuNs(0) + (helper != 0 ? ProcessCpuNs(helper) : 0);
+  return helper != 0 ? ProcessCpuNs(helper) : 0;
 }
 
 }  // namespace
@@ -82,26 +82,32 @@ int main(int argc, char** argv) {
   times.reserve(static_cast<size_t>(calls));
   int wrong = 0;
   double rssEarly = 0;
-  qint64 cpuNs = 0;
+  qint64 programNs = 0;
+  qint64 helperNs = 0;
   for (int i = 0; i < calls; ++i) {
     const vantuo::demo::TokenScript script = vantuo::demo::MakeTokenScript(static_cast<quint32>(i + 1));
     const QString page = MakePage(script.script);
-    const qint64 cpuBefore = CpuNsWithHelper();
+    const qint64 programBefore = ProcessCpuNs(0);
+    const qint64 helperBefore = HelperCpuNs();
     QElapsedTimer timer;
     timer.start();
     const vantuo::AccToken token = vantuo::ComputeAccToken(page, end);
     times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    cpuNs += CpuNsWithHelper() - cpuBefore;
+    helperNs += HelperCpuNs() - helperBefore;
+    programNs += ProcessCpuNs(0) - programBefore;
     if (!token.found || token.token != script.token) ++wrong;
     if (i + 1 == kEarlyCalls) rssEarly = ResidentMbWithHelper();
   }
   const double rssLast = ResidentMbWithHelper();
   const bool sameHelper = vantuo::ThisThreadsScriptEvaluator().helperPid() == helper;
   std::sort(times.begin(), times.end());
-  const double cpuMs = static_cast<double>(cpuNs) / 1e6 / calls;
+  const double programMs = static_cast<double>(programNs) / 1e6 / calls;
+  const double helperMs = static_cast<double>(helperNs) / 1e6 / calls;
+  const double cpuMs = programMs + helperMs;
   std::printf("%d calls, %d wrong tokens, %s helper throughout\n", calls, wrong, sameHelper ? "one" : "more than one");
-  std::printf("wall: fastest %.3f ms, 90th percentile %.3f ms; process CPU (with the helper) %.3f ms per call\n",
-              times.front(), times[times.size() * 9 / 10], cpuMs);
+  std::printf("wall: fastest %.3f ms, 90th percentile %.3f ms\n", times.front(), times[times.size() * 9 / 10]);
+  std::printf("CPU per call: %.3f ms = %.3f ms in this process + %.3f ms in the helper\n", cpuMs, programMs,
+              helperMs);
   std::printf("resident memory (with the helper): %.1f MB after %d calls, %.1f MB after %d\n", rssEarly, kEarlyCalls,
               rssLast, calls);
   std::printf("acc_token_ms %.3f process_cpu_ms %.3f rss_after_100_mb %.1f rss_after_last_mb %.1f\n",

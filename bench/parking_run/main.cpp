@@ -360,6 +360,7 @@ struct RunFigures {
   qint64 homeReads = 0;
   CpuSplit thread;
   CpuSplit process;
+  qint64 helperNs = 0;  // of the process figure: the script helpers, start-up and end included
   int moves = 0, tickets = 0, lines = 0, redLines = 0;
   qint64 lotReads = 0, parkRequests = 0, ticketRequests = 0;
 };
@@ -429,6 +430,7 @@ int ClientMain(quint16 sitePort) {
   });
   run.join();  // the thread's script helper is reaped as the thread ends
   const qint64 processEnd = ClientProcessCpuNanoseconds(relay.OwnCpuNs());
+  const qint64 helperNs = ChildrenCpuNanoseconds();
   const auto wallEnd = std::chrono::steady_clock::now();
 
   const std::vector<Arrival> arrivals = relay.Arrivals();
@@ -444,15 +446,17 @@ int ClientMain(quint16 sitePort) {
   }
   f.thread = Split(arrivals, threadStart, threadEnd, [](const Arrival& a) { return a.threadCpuNs; });
   f.process = Split(arrivals, processStart, processEnd, [](const Arrival& a) { return a.processCpuNs; });
+  f.helperNs = helperNs;
   f.moves = host.moves();
   f.tickets = host.tickets();
   f.lines = host.lines();
   f.redLines = host.redLines();
-  std::printf("figures %.3f %lld %lld %lld %lld %lld %lld %lld %lld %d %d %d %d %lld %lld %lld\n", f.wallMs,
+  std::printf("figures %.3f %lld %lld %lld %lld %lld %lld %lld %lld %lld %d %d %d %d %lld %lld %lld\n", f.wallMs,
               static_cast<long long>(f.requests), static_cast<long long>(f.homeReads),
               static_cast<long long>(f.thread.total), static_cast<long long>(f.thread.home),
               static_cast<long long>(f.thread.other), static_cast<long long>(f.process.total),
-              static_cast<long long>(f.process.home), static_cast<long long>(f.process.other), f.moves, f.tickets,
+              static_cast<long long>(f.process.home), static_cast<long long>(f.process.other),
+              static_cast<long long>(f.helperNs), f.moves, f.tickets,
               f.lines, f.redLines, static_cast<long long>(f.lotReads), static_cast<long long>(f.parkRequests),
               static_cast<long long>(f.ticketRequests));
   return 0;
@@ -460,11 +464,12 @@ int ClientMain(quint16 sitePort) {
 
 std::optional<RunFigures> ParseFigures(const QByteArray& line) {
   RunFigures f;
-  long long n[14] = {};
-  const int read = std::sscanf(line.constData(), "figures %lf %lld %lld %lld %lld %lld %lld %lld %lld %d %d %d %d %lld %lld %lld",
-                               &f.wallMs, &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7], &f.moves, &f.tickets,
-                               &f.lines, &f.redLines, &n[8], &n[9], &n[10]);
-  if (read != 16) return std::nullopt;
+  long long n[12] = {};
+  const int read = std::sscanf(line.constData(),
+                               "figures %lf %lld %lld %lld %lld %lld %lld %lld %lld %lld %d %d %d %d %lld %lld %lld",
+                               &f.wallMs, &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7], &n[11], &f.moves,
+                               &f.tickets, &f.lines, &f.redLines, &n[8], &n[9], &n[10]);
+  if (read != 17) return std::nullopt;
   f.requests = n[0];
   f.homeReads = n[1];
   f.thread = {n[2], n[3], n[4]};
@@ -472,6 +477,7 @@ std::optional<RunFigures> ParseFigures(const QByteArray& line) {
   f.lotReads = n[8];
   f.parkRequests = n[9];
   f.ticketRequests = n[10];
+  f.helperNs = n[11];
   return f;
 }
 
@@ -524,9 +530,11 @@ void PrintRun(int index, const RunFigures& f) {
       index, f.wallMs, static_cast<long long>(f.requests), static_cast<long long>(f.homeReads),
       static_cast<long long>(others), static_cast<long long>(f.lotReads), static_cast<long long>(f.parkRequests),
       static_cast<long long>(f.ticketRequests), f.lines, f.moves, f.tickets, f.redLines);
-  std::printf("       process CPU %.1f ms = %.3f ms per account, %.3f ms per request; home read %.3f ms, other %.3f ms\n",
-              Ms(f.process.total), PerItem(f.process.total, kAccounts), PerItem(f.process.total, f.requests),
-              PerItem(f.process.home, f.homeReads), PerItem(f.process.other, others));
+  std::printf(
+      "       process CPU %.1f ms = %.3f ms per account, %.3f ms per request; home read %.3f ms, other %.3f ms; "
+      "script helper %.1f ms of it\n",
+      Ms(f.process.total), PerItem(f.process.total, kAccounts), PerItem(f.process.total, f.requests),
+      PerItem(f.process.home, f.homeReads), PerItem(f.process.other, others), Ms(f.helperNs));
   std::printf("       thread CPU  %.1f ms = %.3f ms per account, %.3f ms per request; home read %.3f ms, other %.3f ms\n",
               Ms(f.thread.total), PerItem(f.thread.total, kAccounts), PerItem(f.thread.total, f.requests),
               PerItem(f.thread.home, f.homeReads), PerItem(f.thread.other, others));

@@ -13,22 +13,21 @@ constexpr char16_t kKitSource[] = uR"JS(
   "use strict";
   var makeFunction = Function;
   var ownNames = Object.getOwnPropertyNames;
-  var describe = Object.getOwnPropertyDescriptor;
   var define = Object.defineProperty;
   var sameValue = Object.is;
-  var hasOwn = Function.prototype.call.bind(Object.prototype.hasOwnProperty);
+  var isExtensible = Object.isExtensible;
+  var prototypeOf = Object.getPrototypeOf;
   var made = ownNames(global);
-  var saved = Object.create(null);
+  var values = [];
+  var isMade = Object.create(null);
+  var prototype = prototypeOf(global);
   for (var k = 0; k < made.length; ++k) {
-    // Without a prototype, a property a script adds to Object.prototype
-    // cannot slip into the descriptor when it is put back.
-    saved[made[k]] = Object.setPrototypeOf(describe(global, made[k]), null);
-  }
-
-  function unchanged(now, was) {
-    return now !== undefined && hasOwn(now, "value") && sameValue(now.value, was.value) &&
-           now.writable === was.writable && now.enumerable === was.enumerable &&
-           now.configurable === was.configurable;
+    // Fixed in place, a built-in can still be given another value, but can
+    // no longer be removed or turned into an accessor: comparing the values
+    // then finds every change, and none of them runs script code.
+    define(global, made[k], {configurable: false});
+    values[k] = global[made[k]];
+    isMade[made[k]] = true;
   }
 
   return {
@@ -45,16 +44,18 @@ constexpr char16_t kKitSource[] = uR"JS(
       return null;
     },
     restore: function () {
-      var clean = true, names = ownNames(global), i, name;
-      for (i = 0; i < names.length; ++i) {
-        name = names[i];
-        if (name in saved) continue;
-        try { delete global[name]; } catch (refused) { clean = false; }
+      var clean = isExtensible(global) && prototypeOf(global) === prototype;
+      var names = ownNames(global), i;
+      // The built-ins cannot go, so the same count means nothing was added.
+      if (names.length !== made.length) {
+        for (i = 0; i < names.length; ++i) {
+          if (names[i] in isMade) continue;
+          try { delete global[names[i]]; } catch (refused) { clean = false; }
+        }
       }
       for (i = 0; i < made.length; ++i) {
-        name = made[i];
-        if (unchanged(describe(global, name), saved[name])) continue;
-        try { define(global, name, saved[name]); } catch (refused) { clean = false; }
+        if (sameValue(global[made[i]], values[i])) continue;
+        try { global[made[i]] = values[i]; } catch (refused) { clean = false; }
       }
       return clean;
     }

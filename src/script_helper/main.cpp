@@ -74,17 +74,6 @@ bool LimitThisProcess(const Options& options) {
 // reach a standard error nobody reads.
 void DropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-bool ReadExactly(char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t got = ::read(kInput, data, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    data += got;
-    size -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
 bool WriteAll(const char* data, size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(kOutput, data, size);
@@ -101,13 +90,32 @@ bool Send(const QByteArray& payload) {
   return WriteAll(frame.constData(), static_cast<size_t>(frame.size()));
 }
 
-std::optional<QByteArray> ReceivePayload() {
-  char header[wire::kFrameHeaderBytes];
-  if (!ReadExactly(header, sizeof header)) return std::nullopt;
-  QByteArray payload(static_cast<qsizetype>(wire::FrameLength(header)), Qt::Uninitialized);
-  if (!ReadExactly(payload.data(), static_cast<size_t>(payload.size()))) return std::nullopt;
-  return payload;
-}
+// Frames from standard input, read in large chunks: a request mostly arrives
+// in one call.
+class FrameReader {
+ public:
+  std::optional<QByteArray> Next() {
+    while (true) {
+      if (pending_.size() >= wire::kFrameHeaderBytes) {
+        const qsizetype frameBytes =
+            wire::kFrameHeaderBytes + static_cast<qsizetype>(wire::FrameLength(pending_.constData()));
+        if (pending_.size() >= frameBytes) {
+          QByteArray payload = pending_.sliced(wire::kFrameHeaderBytes, frameBytes - wire::kFrameHeaderBytes);
+          pending_.remove(0, frameBytes);
+          return payload;
+        }
+      }
+      char chunk[64 * 1024];
+      const ssize_t got = ::read(kInput, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return std::nullopt;
+      pending_.append(chunk, got);
+    }
+  }
+
+ private:
+  QByteArray pending_;
+};
 
 // Said with memory put aside beforehand, since there is none left to say it.
 [[noreturn]] void ReportOutOfMemory(const char* frame, size_t size) {
@@ -121,7 +129,8 @@ int Serve() {
   try {
     auto engine = std::make_unique<KeptEngine>();
     if (!Send(wire::HelloPayload())) return 0;
-    while (const std::optional<QByteArray> payload = ReceivePayload()) {
+    FrameReader input;
+    while (const std::optional<QByteArray> payload = input.Next()) {
       const std::optional<wire::Request> request = wire::DecodeRequest(*payload);
       if (!request) return kExitUsage;
       if (!Send(wire::EncodeReply(engine->Evaluate(request->code, request->expression)))) return 0;

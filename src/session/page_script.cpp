@@ -180,34 +180,34 @@ class PageScriptEvaluator::Helper {
     return Io::Done;
   }
 
-  // One frame's payload, refused when it announces more than maxBytes.
+  // One frame's payload, refused when it announces more than maxBytes. Reads
+  // what the socket holds at once, so that a reply takes one call.
   Io ReadFrame(QByteArray& payload, qsizetype maxBytes, Clock::time_point deadline) {
-    char header[wire::kFrameHeaderBytes];
-    if (const Io io = ReadExactly(header, sizeof header, deadline); io != Io::Done) return io;
-    const quint32 length = wire::FrameLength(header);
-    if (length > static_cast<quint64>(maxBytes)) return Io::Failed;
-    payload = QByteArray(static_cast<qsizetype>(length), Qt::Uninitialized);
-    return ReadExactly(payload.data(), length, deadline);
+    while (true) {
+      if (received_.size() >= wire::kFrameHeaderBytes) {
+        const quint32 length = wire::FrameLength(received_.constData());
+        if (length > static_cast<quint64>(maxBytes)) return Io::Failed;
+        const qsizetype frameBytes = wire::kFrameHeaderBytes + static_cast<qsizetype>(length);
+        if (received_.size() >= frameBytes) {
+          payload = received_.sliced(wire::kFrameHeaderBytes, length);
+          received_.remove(0, frameBytes);
+          return Io::Done;
+        }
+      }
+      if (const Io waited = Await(POLLIN, deadline); waited != Io::Done) return waited;
+      char chunk[16 * 1024];
+      const ssize_t got = ::recv(socket_.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+      if (got > 0) {
+        received_.append(chunk, got);
+      } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        return Io::Failed;
+      }
+    }
   }
 
  private:
   Helper(pid_t pid, OwnedFd socket, int maxMemoryMb)
       : pid_(pid), socket_(std::move(socket)), maxMemoryMb_(maxMemoryMb) {}
-
-  Io ReadExactly(char* data, size_t size, Clock::time_point deadline) {
-    while (size > 0) {
-      const ssize_t got = ::recv(socket_.get(), data, size, MSG_DONTWAIT);
-      if (got > 0) {
-        data += got;
-        size -= static_cast<size_t>(got);
-        continue;
-      }
-      if (got < 0 && errno == EINTR) continue;
-      if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Io::Failed;
-      if (const Io waited = Await(POLLIN, deadline); waited != Io::Done) return waited;
-    }
-    return Io::Done;
-  }
 
   Io Await(short event, Clock::time_point deadline) {
     while (true) {
@@ -223,21 +223,24 @@ class PageScriptEvaluator::Helper {
   const OwnedFd socket_;
   const int maxMemoryMb_;
   bool ready_ = false;
+  QByteArray received_;  // read but not yet taken
 };
 
-PageScriptEvaluator::PageScriptEvaluator() = default;
+PageScriptEvaluator::PageScriptEvaluator() : PageScriptEvaluator(HelperPath()) {}
+PageScriptEvaluator::PageScriptEvaluator(std::string helperPath) : helperPath_(std::move(helperPath)) {}
 PageScriptEvaluator::~PageScriptEvaluator() = default;
 
 qint64 PageScriptEvaluator::helperPid() const { return helper_ ? helper_->pid() : 0; }
 
 void PageScriptEvaluator::StartHelper(int maxMemoryMb) {
   helper_.reset();  // the old one is killed and reaped first
-  helper_ = Helper::Start(HelperPath(), maxMemoryMb);
+  helper_ = Helper::Start(helperPath_, maxMemoryMb);
 }
 
 ScriptResult PageScriptEvaluator::Evaluate(const QString& code, const QString& expression,
                                            const ScriptBounds& bounds) {
-  if (!helper_ || helper_->maxMemoryMb() != bounds.maxMemoryMb) StartHelper(bounds.maxMemoryMb);
+  const int maxMemoryMb = std::max(bounds.maxMemoryMb, kMinScriptMemoryMb);
+  if (!helper_ || helper_->maxMemoryMb() != maxMemoryMb) StartHelper(maxMemoryMb);
   if (helper_ && !helper_->ready() && !helper_->AwaitHello(Clock::now() + kStartBound)) helper_.reset();
   if (!helper_) {
     if (!std::exchange(warnedUnavailable_, true)) qWarning("vantuo: the script helper could not be started");
@@ -254,7 +257,7 @@ ScriptResult PageScriptEvaluator::Evaluate(const QString& code, const QString& e
   // A helper that broke a bound, died or spoke nonsense is replaced at once,
   // so that the next one starts while the program does other things.
   if (!reply || reply->verdict == wire::Verdict::OutOfMemory) {
-    StartHelper(bounds.maxMemoryMb);
+    StartHelper(maxMemoryMb);
     if (io == Helper::Io::TimedOut) return {ScriptOutcome::TimedOut, {}};
     return {reply ? ScriptOutcome::OutOfMemory : ScriptOutcome::HelperDied, {}};
   }
@@ -274,7 +277,7 @@ ScriptBounds ScriptBoundsFrom(const Settings& settings) {
   const int timeoutMs = settings.Number(keys::kScriptTimeoutMs);
   const int maxMemoryMb = settings.Number(keys::kScriptMaxMemoryMb);
   return {timeoutMs > 0 ? timeoutMs : kDefaultScriptTimeoutMs,
-          maxMemoryMb > 0 ? maxMemoryMb : kDefaultScriptMemoryMb};
+          maxMemoryMb > 0 ? std::max(maxMemoryMb, kMinScriptMemoryMb) : kDefaultScriptMemoryMb};
 }
 
 PageScriptEvaluator& ThisThreadsScriptEvaluator() {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 namespace vantuo {
 
@@ -14,9 +15,12 @@ class Settings;
 
 inline constexpr int kDefaultScriptTimeoutMs = 5000;
 inline constexpr int kDefaultScriptMemoryMb = 512;
+// The helper itself (Qt and its engine) needs this much address space.
+inline constexpr int kMinScriptMemoryMb = 128;
 
 // The bounds of one evaluation: the time from handing the script over to
-// having its answer, and the address space of the helper that runs it.
+// having its answer, and the address space of the helper that runs it (raised
+// to kMinScriptMemoryMb when lower).
 struct ScriptBounds {
   // Not explicit, so that callers that only set the time bound pass just that.
   ScriptBounds(int timeoutMs = kDefaultScriptTimeoutMs,  // NOLINT(google-explicit-constructor)
@@ -28,7 +32,8 @@ struct ScriptBounds {
 };
 
 // "script/timeout_ms" and "script/max_memory_mb"; a bound that is not a
-// positive number is the default.
+// positive number is the default, a memory bound below the least the helper
+// needs is that least.
 ScriptBounds ScriptBoundsFrom(const Settings& settings);
 
 enum class ScriptOutcome {
@@ -52,7 +57,9 @@ struct ScriptResult {
 // started it.
 class PageScriptEvaluator {
  public:
+  // The helper beside the running program, else the one this build made.
   PageScriptEvaluator();
+  explicit PageScriptEvaluator(std::string helperPath);
   ~PageScriptEvaluator();
   PageScriptEvaluator(const PageScriptEvaluator&) = delete;
   PageScriptEvaluator& operator=(const PageScriptEvaluator&) = delete;
@@ -69,6 +76,7 @@ class PageScriptEvaluator {
   class Helper;
   void StartHelper(int maxMemoryMb);
 
+  const std::string helperPath_;
   std::unique_ptr<Helper> helper_;
   bool warnedUnavailable_ = false;
 };

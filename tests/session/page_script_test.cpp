@@ -1,5 +1,7 @@
 #include "session/page_script.h"
 
+#include "platform/settings.h"
+
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,17 @@ TEST(EvalPageScript, TheHelperIsKeptAndReplacedOnlyWhenABoundIsBroken) {
   EXPECT_EQ(evaluator.Evaluate(S("var a = 2;"), S("a"), {}).text, S("2"));
 }
 
+TEST(EvalPageScript, WithoutAWorkingHelperEveryAnswerIsEmpty) {
+  for (const char* path : {"/nonexistent/vantuo-script-helper", "/bin/false", "/bin/true"}) {
+    PageScriptEvaluator evaluator{std::string(path)};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const ScriptResult result = evaluator.Evaluate(S("var a = 1;"), S("a"), {});
+      EXPECT_EQ(result.outcome, ScriptOutcome::HelperUnavailable) << path;
+      EXPECT_EQ(result.text, QString()) << path;
+    }
+  }
+}
+
 TEST(EvalPageScript, EachOutcome) {
   PageScriptEvaluator evaluator;
   struct Case {
@@ -100,6 +113,30 @@ TEST(EvalPageScript, ARunawayScriptIsInterruptedWithinTheBound) {
   timer.start();
   EXPECT_EQ(EvalPageScript(S("while(true){}"), S("1"), 300), QString());
   EXPECT_LT(timer.elapsed(), 300 + 1000);
+}
+
+TEST(ScriptBoundsFrom, TheSettingsOrTheDefaults) {
+  struct Case {
+    const char* timeout;  // nullptr: not set
+    const char* memory;
+    int timeoutMs;
+    int maxMemoryMb;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, kDefaultScriptTimeoutMs, kDefaultScriptMemoryMb},
+      {"2000", "256", 2000, 256},
+      {"0", "-5", kDefaultScriptTimeoutMs, kDefaultScriptMemoryMb},
+      {"soon", "much", kDefaultScriptTimeoutMs, kDefaultScriptMemoryMb},
+      {"1", "16", 1, kMinScriptMemoryMb},  // the helper cannot start in less
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    if (c.timeout) settings.Set(keys::kScriptTimeoutMs, S(c.timeout));
+    if (c.memory) settings.Set(keys::kScriptMaxMemoryMb, S(c.memory));
+    const ScriptBounds bounds = ScriptBoundsFrom(settings);
+    EXPECT_EQ(bounds.timeoutMs, c.timeoutMs) << (c.timeout ? c.timeout : "unset");
+    EXPECT_EQ(bounds.maxMemoryMb, c.maxMemoryMb) << (c.memory ? c.memory : "unset");
+  }
 }
 
 TEST(ComputeAccToken, EvaluatesTheBlockThatDefinesAcc) {
