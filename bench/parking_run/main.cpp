@@ -1,24 +1,34 @@
 // An automatic parking run ("停车" and "贴条" ticked) over 30 demo accounts at
-// pause scale 0, against the demo site in this process: wall time, requests
-// sent, and the client's CPU time per request, home-page reads apart.
+// pause scale 0, against the demo site: wall time, requests sent, and the
+// client's CPU per account turn and per request, home-page reads apart.
 //
 //   bench_parking_run [runs]      (default 3; each run on a fresh demo site)
 //
-// Client CPU is the CPU time of the run's own thread (user + system,
-// CLOCK_THREAD_CPUTIME_ID), not the process's: the demo site serves from
-// threads of this same process. Work the client hands to other threads (the
-// script watchdog's thread, if any) is not in it.
+// The client runs as a program of its own, the way vantuo-cli does: this
+// program serves the demo site and starts itself again ("--client PORT") for
+// each run; the client reads the accounts on its standard input and writes its
+// figures on its standard output. The client's figures so hold every thread
+// of its process and its script helper, and nothing of the site's.
+//
+// Two measures of the client's CPU (user + system):
+// - process: the client process, every thread but the relay's (below), and
+//   its children (the script helper): the process CPU clock of the client and
+//   of each running child, and getrusage(RUSAGE_CHILDREN) for children already
+//   reaped;
+// - thread: the CPU of the run's own thread (CLOCK_THREAD_CPUTIME_ID), the
+//   only measure this benchmark gave before; work the client hands to other
+//   threads or processes is not in it.
 //
 // How the CPU is split by request: the client reaches the site through a
-// loopback relay in this process that passes the bytes on unchanged. When the
-// first bytes of a request arrive at the relay, the client has sent the request
-// and waits for the reply, so its thread CPU clock (read from the relay's
-// thread through pthread_getcpuclockid) stands still; the relay notes the
-// reading. The CPU between the notes of two consecutive requests belongs to
-// the first: receiving and handling its reply (for a home page: decoding, the
-// token script, the JSON) and preparing the next request. The CPU before the
-// first request and after the last note are added to the first and the last.
-// Nothing is sampled or estimated; the parts add up to the run's total.
+// loopback relay, a thread of the client process that passes the bytes on
+// unchanged. When the first bytes of a request arrive at the relay, the client
+// has sent the request and waits for the reply, so its clocks stand still; the
+// relay notes both readings. The CPU between the notes of two consecutive
+// requests belongs to the first: receiving and handling its reply (for a home
+// page: decoding, the token script, the JSON) and preparing the next request.
+// The CPU before the first request and after the last note are added to the
+// first and the last. Nothing is sampled or estimated; the parts add up to the
+// run's total.
 //
 // A home-page read is a GET of "/app/app.php?aid=1040&..." by one of the
 // parking readers; the application entry right after a log-in fetches the
@@ -26,28 +36,34 @@
 // counts with the other requests.
 //
 // The figures of each run are printed; the last line gives the medians over
-// the runs: "home_read_cpu_ms H other_cpu_ms O".
+// the runs, by process CPU:
+// "process_cpu_ms_per_account P home_read_cpu_ms H other_cpu_ms O".
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
+#include <QProcess>
+#include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -78,11 +94,44 @@ namespace demo = vantuo::demo;
 constexpr int kAccounts = 30;
 constexpr quint32 kSeed = 2024;
 constexpr int kDefaultRuns = 3;
+constexpr int kClientBoundMs = 10 * 60 * 1000;
 
 qint64 CpuNanoseconds(clockid_t clock) {
   timespec now{};
   if (clock_gettime(clock, &now) != 0) return 0;
   return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+qint64 ThreadCpuNanoseconds(pthread_t thread) {
+  clockid_t clock{};
+  return pthread_getcpuclockid(thread, &clock) == 0 ? CpuNanoseconds(clock) : 0;
+}
+
+qint64 Nanoseconds(const timeval& time) {
+  return static_cast<qint64>(time.tv_sec) * 1'000'000'000 + static_cast<qint64>(time.tv_usec) * 1000;
+}
+
+// The CPU of this process's children: those running (the process CPU clock of
+// each pid that a thread of this process started) and those reaped.
+qint64 ChildrenCpuNanoseconds() {
+  qint64 total = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream children(task.path() / "children");
+    pid_t pid = 0;
+    while (children >> pid) {
+      clockid_t clock{};
+      if (clock_getcpuclockid(pid, &clock) == 0) total += CpuNanoseconds(clock);
+    }
+  }
+  rusage reaped{};
+  if (getrusage(RUSAGE_CHILDREN, &reaped) == 0) total += Nanoseconds(reaped.ru_utime) + Nanoseconds(reaped.ru_stime);
+  return total;
+}
+
+// The client's CPU: this process without the relay's thread, with its children.
+qint64 ClientProcessCpuNanoseconds(qint64 relayCpuNs) {
+  return CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - relayCpuNs + ChildrenCpuNanoseconds();
 }
 
 double LoadAverage() {
@@ -136,16 +185,16 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// One request as the relay saw it arrive.
+// One request as the relay saw it arrive, with the client's clocks then.
 struct Arrival {
   std::string requestLine;
-  qint64 clientCpuNs = 0;
+  qint64 threadCpuNs = 0;
+  qint64 processCpuNs = 0;
 };
 
 // Passes loopback connections on to the demo site byte for byte and notes the
-// client thread's CPU clock as the first bytes of each connection arrive (the
-// demo site closes every connection after one reply, so a connection is a
-// request).
+// client's CPU clocks as the first bytes of each connection arrive (the demo
+// site closes every connection after one reply, so a connection is a request).
 class CpuStampingRelay {
  public:
   explicit CpuStampingRelay(quint16 sitePort) : sitePort_(sitePort) {}
@@ -172,7 +221,7 @@ class CpuStampingRelay {
   }
 
   quint16 port() const { return port_; }
-  // The clock of the thread whose CPU is noted; called on that thread.
+  // The clock of the run's thread; called on that thread.
   void WatchThisThread() {
     clockid_t clock{};
     if (pthread_getcpuclockid(pthread_self(), &clock) == 0) {
@@ -180,6 +229,8 @@ class CpuStampingRelay {
       watching_.store(true);
     }
   }
+  // The relay thread's own CPU so far, which the client's figures leave out.
+  qint64 OwnCpuNs() { return ThreadCpuNanoseconds(thread_.native_handle()); }
   std::vector<Arrival> Arrivals() const {
     const std::lock_guard lock(mutex_);
     return arrivals_;
@@ -250,9 +301,11 @@ class CpuStampingRelay {
   }
 
   void Note(const std::string& firstBytes) {
-    const qint64 cpu = watching_.load() ? CpuNanoseconds(clock_.load()) : 0;
+    if (!watching_.load()) return;
+    const qint64 thread = CpuNanoseconds(clock_.load());
+    const qint64 process = ClientProcessCpuNanoseconds(CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID));
     const std::lock_guard lock(mutex_);
-    arrivals_.push_back({firstBytes.substr(0, firstBytes.find("\r\n")), cpu});
+    arrivals_.push_back({firstBytes.substr(0, firstBytes.find("\r\n")), thread, process});
   }
 
   const quint16 sitePort_;
@@ -292,13 +345,20 @@ class CountingHost final : public RunHost {
   std::atomic<int> lines_{0}, moves_{0}, tickets_{0}, red_{0};
 };
 
+// One measure of the client's CPU over a run, in nanoseconds.
+struct CpuSplit {
+  qint64 total = 0;
+  qint64 home = 0;  // over all home-page reads
+  qint64 other = 0;
+};
+
 struct RunFigures {
   double wallMs = 0;
-  qint64 requests = 0;
+  qint64 requests = 0;  // as the relay saw them
   qint64 homeReads = 0;
-  double totalCpuMs = 0;
-  double homeCpuMs = 0;   // per home-page read
-  double otherCpuMs = 0;  // per other request
+  CpuSplit thread;
+  CpuSplit process;
+  qint64 helperNs = 0;  // of the process figure: the script helpers, start-up and end included
   int moves = 0, tickets = 0, lines = 0, redLines = 0;
   qint64 lotReads = 0, parkRequests = 0, ticketRequests = 0;
 };
@@ -307,17 +367,41 @@ bool IsHomeRead(const std::string& requestLine, const std::string& previous) {
   return requestLine.rfind("GET /app/app.php?aid=1040&", 0) == 0 && previous.rfind("GET /home/ ", 0) != 0;
 }
 
-std::optional<RunFigures> OneRun() {
-  demo::DemoSite site(demo::DemoOptions{kSeed, kAccounts, "utf-8"});
-  if (!site.Start()) return std::nullopt;
-  CpuStampingRelay relay(site.port());
-  if (!relay.Start()) return std::nullopt;
-  const QString root = QStringLiteral("http://127.0.0.1:%1").arg(relay.port());
-  // Links and redirects of the site then lead through the relay as well.
-  site.WithWorld([&root](demo::World& world) { world.SetRoot(root); });
+// Splits one clock's run between the requests: clock picks the reading.
+template <typename Reading>
+CpuSplit Split(const std::vector<Arrival>& arrivals, qint64 start, qint64 end, Reading clock) {
+  CpuSplit split;
+  split.total = end - start;
+  for (size_t k = 0; k < arrivals.size(); ++k) {
+    const qint64 from = k == 0 ? start : clock(arrivals[k]);
+    const qint64 to = k + 1 < arrivals.size() ? clock(arrivals[k + 1]) : end;
+    const bool home = IsHomeRead(arrivals[k].requestLine, k == 0 ? std::string() : arrivals[k - 1].requestLine);
+    (home ? split.home : split.other) += to - from;
+  }
+  if (arrivals.empty()) split.other = split.total;
+  return split;
+}
 
+AccountList ReadAccounts(std::istream& input) {
   AccountList accounts;
-  for (const demo::DemoAccount& account : site.Accounts()) accounts.Append(account.email, account.password);
+  std::string line;
+  while (std::getline(input, line)) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    accounts.Append(QString::fromStdString(line.substr(0, tab)), QString::fromStdString(line.substr(tab + 1)));
+  }
+  return accounts;
+}
+
+// The client process: the relay, then the run once the accounts are in.
+int ClientMain(quint16 sitePort) {
+  CpuStampingRelay relay(sitePort);
+  if (!relay.Start()) return 1;
+  std::printf("relay %u\n", static_cast<unsigned>(relay.port()));
+  std::fflush(stdout);
+  const AccountList accounts = ReadAccounts(std::cin);
+  const QString root = QStringLiteral("http://127.0.0.1:%1").arg(relay.port());
+
   RunOptions options;
   options.runMode = RunMode::Automatic;
   options.parkingAccounts = QVector<bool>(kAccounts, true);
@@ -334,89 +418,149 @@ std::optional<RunFigures> OneRun() {
   games.Register(vantuo::ParkingModule());
   const ClientSettings client{root, 15000, 60000, {}};
 
-  qint64 cpuStart = 0;
-  qint64 cpuEnd = 0;
+  qint64 threadStart = 0, threadEnd = 0, processStart = 0;
   const auto wallStart = std::chrono::steady_clock::now();
   std::thread run([&] {
     relay.WatchThisThread();
-    cpuStart = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+    processStart = ClientProcessCpuNanoseconds(relay.OwnCpuNs());
+    threadStart = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
     vantuo::RunCycle(vantuo::RunKind::Parking, context, client, games, accounts);
-    cpuEnd = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+    threadEnd = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
   });
-  run.join();
+  run.join();  // the thread's script helper is reaped as the thread ends
+  const qint64 processEnd = ClientProcessCpuNanoseconds(relay.OwnCpuNs());
+  const qint64 helperNs = ChildrenCpuNanoseconds();
   const auto wallEnd = std::chrono::steady_clock::now();
 
   const std::vector<Arrival> arrivals = relay.Arrivals();
-  RunFigures figures;
-  figures.wallMs = std::chrono::duration<double, std::milli>(wallEnd - wallStart).count();
-  figures.requests = static_cast<qint64>(site.Requests().size());
-  figures.totalCpuMs = static_cast<double>(cpuEnd - cpuStart) / 1e6;
-  qint64 homeNs = 0;
-  qint64 otherNs = 0;
+  RunFigures f;
+  f.wallMs = std::chrono::duration<double, std::milli>(wallEnd - wallStart).count();
+  f.requests = static_cast<qint64>(arrivals.size());
   for (size_t k = 0; k < arrivals.size(); ++k) {
-    const qint64 from = k == 0 ? cpuStart : arrivals[k].clientCpuNs;
-    const qint64 to = k + 1 < arrivals.size() ? arrivals[k + 1].clientCpuNs : cpuEnd;
-    const bool home = IsHomeRead(arrivals[k].requestLine, k == 0 ? std::string() : arrivals[k - 1].requestLine);
-    (home ? homeNs : otherNs) += to - from;
-    figures.homeReads += home ? 1 : 0;
+    f.homeReads += IsHomeRead(arrivals[k].requestLine, k == 0 ? std::string() : arrivals[k - 1].requestLine);
+    const std::string& line = arrivals[k].requestLine;
+    f.lotReads += line.rfind("GET /parking/user.php", 0) == 0 || line.rfind("GET /parking/neighbor.php", 0) == 0;
+    f.parkRequests += line.rfind("POST /parking/park.php", 0) == 0;
+    f.ticketRequests += line.rfind("POST /parking/post.php", 0) == 0;
   }
-  if (arrivals.empty()) otherNs = cpuEnd - cpuStart;
-  const qint64 others = static_cast<qint64>(arrivals.size()) - figures.homeReads;
-  figures.homeCpuMs =
-      figures.homeReads > 0 ? static_cast<double>(homeNs) / 1e6 / static_cast<double>(figures.homeReads) : 0;
-  figures.otherCpuMs = others > 0 ? static_cast<double>(otherNs) / 1e6 / static_cast<double>(others) : 0;
-  for (const Arrival& arrival : arrivals) {
-    const std::string& line = arrival.requestLine;
-    figures.lotReads += line.rfind("GET /parking/user.php", 0) == 0 || line.rfind("GET /parking/neighbor.php", 0) == 0;
-    figures.parkRequests += line.rfind("POST /parking/park.php", 0) == 0;
-    figures.ticketRequests += line.rfind("POST /parking/post.php", 0) == 0;
+  f.thread = Split(arrivals, threadStart, threadEnd, [](const Arrival& a) { return a.threadCpuNs; });
+  f.process = Split(arrivals, processStart, processEnd, [](const Arrival& a) { return a.processCpuNs; });
+  f.helperNs = helperNs;
+  f.moves = host.moves();
+  f.tickets = host.tickets();
+  f.lines = host.lines();
+  f.redLines = host.redLines();
+  std::printf("figures %.3f %lld %lld %lld %lld %lld %lld %lld %lld %lld %d %d %d %d %lld %lld %lld\n", f.wallMs,
+              static_cast<long long>(f.requests), static_cast<long long>(f.homeReads),
+              static_cast<long long>(f.thread.total), static_cast<long long>(f.thread.home),
+              static_cast<long long>(f.thread.other), static_cast<long long>(f.process.total),
+              static_cast<long long>(f.process.home), static_cast<long long>(f.process.other),
+              static_cast<long long>(f.helperNs), f.moves, f.tickets,
+              f.lines, f.redLines, static_cast<long long>(f.lotReads), static_cast<long long>(f.parkRequests),
+              static_cast<long long>(f.ticketRequests));
+  return 0;
+}
+
+std::optional<RunFigures> ParseFigures(const QByteArray& line) {
+  RunFigures f;
+  long long n[12] = {};
+  const int read = std::sscanf(line.constData(),
+                               "figures %lf %lld %lld %lld %lld %lld %lld %lld %lld %lld %d %d %d %d %lld %lld %lld",
+                               &f.wallMs, &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7], &n[11], &f.moves,
+                               &f.tickets, &f.lines, &f.redLines, &n[8], &n[9], &n[10]);
+  if (read != 17) return std::nullopt;
+  f.requests = n[0];
+  f.homeReads = n[1];
+  f.thread = {n[2], n[3], n[4]};
+  f.process = {n[5], n[6], n[7]};
+  f.lotReads = n[8];
+  f.parkRequests = n[9];
+  f.ticketRequests = n[10];
+  f.helperNs = n[11];
+  return f;
+}
+
+// One run: a fresh demo site here, the client in a process of its own.
+std::optional<RunFigures> OneRun(const QString& self) {
+  demo::DemoSite site(demo::DemoOptions{kSeed, kAccounts, "utf-8"});
+  if (!site.Start()) return std::nullopt;
+  QProcess client;
+  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  client.start(self, {QStringLiteral("--client"), QString::number(site.port())});
+  if (!client.waitForStarted()) return std::nullopt;
+  while (!client.canReadLine() && client.waitForReadyRead(kClientBoundMs)) {
   }
-  figures.moves = host.moves();
-  figures.tickets = host.tickets();
-  figures.lines = host.lines();
-  figures.redLines = host.redLines();
-  if (static_cast<qint64>(arrivals.size()) != figures.requests) {
-    std::fprintf(stderr, "the relay saw %zu requests, the site %lld\n", arrivals.size(),
-                 static_cast<long long>(figures.requests));
+  const QByteArray relayLine = client.readLine().trimmed();
+  if (!relayLine.startsWith("relay ")) return std::nullopt;
+  // Links and redirects of the site then lead through the relay as well.
+  const QString root = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(relayLine.mid(6));
+  site.WithWorld([&root](demo::World& world) { world.SetRoot(root); });
+  QByteArray accounts;
+  for (const demo::DemoAccount& account : site.Accounts()) {
+    accounts += account.email.toUtf8() + '\t' + account.password.toUtf8() + '\n';
+  }
+  client.write(accounts);
+  client.closeWriteChannel();
+  if (!client.waitForFinished(kClientBoundMs) || client.exitCode() != 0) return std::nullopt;
+  std::optional<RunFigures> figures;
+  for (const QByteArray& line : client.readAllStandardOutput().split('\n')) {
+    if (line.startsWith("figures ")) figures = ParseFigures(line);
+  }
+  if (figures && figures->requests != static_cast<qint64>(site.Requests().size())) {
+    std::fprintf(stderr, "the relay saw %lld requests, the site %lld\n", static_cast<long long>(figures->requests),
+                 static_cast<long long>(site.Requests().size()));
   }
   return figures;
 }
+
+double Ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+double PerItem(qint64 ns, qint64 count) { return count > 0 ? Ms(ns) / static_cast<double>(count) : 0.0; }
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
 
+void PrintRun(int index, const RunFigures& f) {
+  const qint64 others = f.requests - f.homeReads;
+  std::printf(
+      "run %d: wall %.0f ms, %lld requests (%lld home-page reads, %lld other); %lld friend lots, %lld park and %lld "
+      "ticket requests; %d lines, %d moves, %d tickets, %d red\n",
+      index, f.wallMs, static_cast<long long>(f.requests), static_cast<long long>(f.homeReads),
+      static_cast<long long>(others), static_cast<long long>(f.lotReads), static_cast<long long>(f.parkRequests),
+      static_cast<long long>(f.ticketRequests), f.lines, f.moves, f.tickets, f.redLines);
+  std::printf(
+      "       process CPU %.1f ms = %.3f ms per account, %.3f ms per request; home read %.3f ms, other %.3f ms; "
+      "script helper %.1f ms of it\n",
+      Ms(f.process.total), PerItem(f.process.total, kAccounts), PerItem(f.process.total, f.requests),
+      PerItem(f.process.home, f.homeReads), PerItem(f.process.other, others), Ms(f.helperNs));
+  std::printf("       thread CPU  %.1f ms = %.3f ms per account, %.3f ms per request; home read %.3f ms, other %.3f ms\n",
+              Ms(f.thread.total), PerItem(f.thread.total, kAccounts), PerItem(f.thread.total, f.requests),
+              PerItem(f.thread.home, f.homeReads), PerItem(f.thread.other, others));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (argc == 3 && std::string(argv[1]) == "--client") return ClientMain(static_cast<quint16>(std::atoi(argv[2])));
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
   std::printf("automatic parking run (park + ticket), %d demo accounts, pause scale 0; load average %.2f\n", kAccounts,
               LoadAverage());
-  std::vector<double> home;
-  std::vector<double> other;
+  std::vector<double> perAccount, home, other;
   for (int i = 0; i < runs; ++i) {
-    const std::optional<RunFigures> figures = OneRun();
+    const std::optional<RunFigures> figures = OneRun(QCoreApplication::applicationFilePath());
     if (!figures) {
-      std::fprintf(stderr, "could not start the demo site or the relay\n");
+      std::fprintf(stderr, "could not start the demo site or the client, or the client failed\n");
       return 1;
     }
-    const RunFigures& f = *figures;
-    const qint64 otherRequests = f.requests - f.homeReads;
-    std::printf(
-        "run %d: wall %.0f ms, %lld requests (%lld home-page reads, %lld other), client CPU %.1f ms = %.3f ms per "
-        "request; home read %.3f ms, other %.3f ms\n"
-        "       %lld friend lots, %lld park and %lld ticket requests; %d lines, %d moves, %d tickets, %d red\n",
-        i + 1, f.wallMs, static_cast<long long>(f.requests), static_cast<long long>(f.homeReads),
-        static_cast<long long>(otherRequests), f.totalCpuMs,
-        f.requests > 0 ? f.totalCpuMs / static_cast<double>(f.requests) : 0.0, f.homeCpuMs, f.otherCpuMs,
-        static_cast<long long>(f.lotReads), static_cast<long long>(f.parkRequests),
-        static_cast<long long>(f.ticketRequests), f.lines, f.moves, f.tickets, f.redLines);
-    home.push_back(f.homeCpuMs);
-    other.push_back(f.otherCpuMs);
+    PrintRun(i + 1, *figures);
+    perAccount.push_back(PerItem(figures->process.total, kAccounts));
+    home.push_back(PerItem(figures->process.home, figures->homeReads));
+    other.push_back(PerItem(figures->process.other, figures->requests - figures->homeReads));
   }
   std::printf("load average %.2f\n", LoadAverage());
-  std::printf("home_read_cpu_ms %.3f other_cpu_ms %.3f\n", Median(home), Median(other));
+  std::printf("process_cpu_ms_per_account %.3f home_read_cpu_ms %.3f other_cpu_ms %.3f\n", Median(perAccount),
+              Median(home), Median(other));
   return 0;
 }

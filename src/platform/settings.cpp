@@ -14,6 +14,7 @@ const QHash<QString, QString>& Defaults() {
   static const QHash<QString, QString> defaults = {
       {keys::kConnectTimeoutMs, QStringLiteral("15000")},
       {keys::kScriptTimeoutMs, QStringLiteral("5000")},
+      {keys::kScriptMaxMemoryMb, QStringLiteral("512")},
       {keys::kStorageDelta, QStringLiteral("0x9E3779B9")},
   };
   return defaults;

@@ -37,6 +37,7 @@ namespace keys {
 inline const QString kSiteRoot = QStringLiteral("site/root");
 inline const QString kConnectTimeoutMs = QStringLiteral("site/connect_timeout_ms");
 inline const QString kScriptTimeoutMs = QStringLiteral("script/timeout_ms");
+inline const QString kScriptMaxMemoryMb = QStringLiteral("script/max_memory_mb");
 inline const QString kMakerSite = QStringLiteral("maker/site");
 inline const QString kMakerHome = QStringLiteral("maker/home");
 inline const QString kMakerAccounts = QStringLiteral("maker/accounts");

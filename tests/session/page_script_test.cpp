@@ -1,5 +1,7 @@
 #include "session/page_script.h"
 
+#include "platform/settings.h"
+
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,12 @@ TEST(EvalPageScript, Cases) {
       {"var n = null;", "n", ""},
       {"var z = '';", "z", ""},
       {"function f(){return '车'+1}", "f()", "车1"},
+      {"var x = 1.5;", "x * 2", "3"},      // numbers as JavaScript writes them
+      {"var b = true;", "b", ""},          // only strings and numbers are text
+      {"var o = {a: 1};", "o", ""},
+      {"var s = new String('boxed');", "s", ""},
+      {"return 'early';", "1", "early"},   // each script is a function body
+      {"}); (function(){", "1", ""},      // and cannot step out of it
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EvalPageScript(S(c.code), S(c.expression)), S(c.expected)) << c.code;
@@ -33,8 +41,71 @@ TEST(EvalPageScript, Cases) {
 }
 
 TEST(EvalPageScript, NoStateSurvivesBetweenCalls) {
-  EXPECT_EQ(EvalPageScript(S("var kept = 'yes';"), S("kept")), S("yes"));
-  EXPECT_EQ(EvalPageScript(S(""), S("typeof kept")), S("undefined"));
+  struct Case {
+    const char* code;   // leaves something behind, and yields "1"
+    const char* probe;  // an expression that sees what was left
+    const char* clean;  // its value on a clean engine
+  };
+  const Case cases[] = {
+      {"var kept = 'yes';", "typeof kept", "undefined"},
+      {"undeclared = 'yes';", "typeof undeclared", "undefined"},
+      {"this.viaThis = 1;", "typeof viaThis", "undefined"},
+      {"acc = function(){ return 'stale'; };", "typeof acc", "undefined"},
+      {"Math = null;", "typeof Math.max", "function"},
+      {"String = function(){ return 'forged'; };", "String(5)", "5"},
+      {"Object.defineProperty(this, 'fixed', {value: 2, configurable: false});", "typeof fixed", "undefined"},
+      {"Object.defineProperty(this, 'JSON', {get: function(){ return 'forged'; }});", "typeof JSON.parse", "function"},
+      {"delete this.parseInt;", "parseInt('12')", "12"},
+      {"throw 'x';", "typeof Math", "object"},
+  };
+  for (const Case& c : cases) {
+    EvalPageScript(S(c.code), S("1"));
+    EXPECT_EQ(EvalPageScript(S(""), S(c.probe)), S(c.clean)) << c.code;
+  }
+}
+
+TEST(EvalPageScript, TheHelperIsKeptAndReplacedOnlyWhenABoundIsBroken) {
+  PageScriptEvaluator evaluator;
+  EXPECT_EQ(evaluator.Evaluate(S("var a = 1;"), S("a"), {}).outcome, ScriptOutcome::Value);
+  const qint64 helper = evaluator.helperPid();
+  EXPECT_NE(helper, 0);
+  for (int i = 0; i < 20; ++i) evaluator.Evaluate(S("throw new Error('x');"), S("1"), {});
+  EXPECT_EQ(evaluator.helperPid(), helper);
+
+  EXPECT_EQ(evaluator.Evaluate(S("while(true){}"), S("1"), 300).outcome, ScriptOutcome::TimedOut);
+  EXPECT_NE(evaluator.helperPid(), helper);
+  EXPECT_EQ(evaluator.Evaluate(S("var a = 2;"), S("a"), {}).text, S("2"));
+}
+
+TEST(EvalPageScript, WithoutAWorkingHelperEveryAnswerIsEmpty) {
+  for (const char* path : {"/nonexistent/vantuo-script-helper", "/bin/false", "/bin/true"}) {
+    PageScriptEvaluator evaluator{std::string(path)};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const ScriptResult result = evaluator.Evaluate(S("var a = 1;"), S("a"), {});
+      EXPECT_EQ(result.outcome, ScriptOutcome::HelperUnavailable) << path;
+      EXPECT_EQ(result.text, QString()) << path;
+    }
+  }
+}
+
+TEST(EvalPageScript, EachOutcome) {
+  PageScriptEvaluator evaluator;
+  struct Case {
+    const char* code;
+    int timeoutMs;
+    ScriptOutcome outcome;
+  };
+  const Case cases[] = {
+      {"var a = 'x';", 1000, ScriptOutcome::Value},
+      {"var a;", 1000, ScriptOutcome::NoValue},
+      {"var a = missing;", 1000, ScriptOutcome::Threw},
+      {"var a = ;", 1000, ScriptOutcome::Threw},
+      {"var a = 'x'.repeat(1 << 29);", 5000, ScriptOutcome::OutOfMemory},
+      {"for (var a = 0;;) {}", 200, ScriptOutcome::TimedOut},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(evaluator.Evaluate(S(c.code), S("a"), c.timeoutMs).outcome, c.outcome) << c.code;
+  }
 }
 
 TEST(EvalPageScript, ARunawayScriptIsInterruptedWithinTheBound) {
@@ -42,6 +113,30 @@ TEST(EvalPageScript, ARunawayScriptIsInterruptedWithinTheBound) {
   timer.start();
   EXPECT_EQ(EvalPageScript(S("while(true){}"), S("1"), 300), QString());
   EXPECT_LT(timer.elapsed(), 300 + 1000);
+}
+
+TEST(ScriptBoundsFrom, TheSettingsOrTheDefaults) {
+  struct Case {
+    const char* timeout;  // nullptr: not set
+    const char* memory;
+    int timeoutMs;
+    int maxMemoryMb;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, kDefaultScriptTimeoutMs, kDefaultScriptMemoryMb},
+      {"2000", "256", 2000, 256},
+      {"0", "-5", kDefaultScriptTimeoutMs, kDefaultScriptMemoryMb},
+      {"soon", "much", kDefaultScriptTimeoutMs, kDefaultScriptMemoryMb},
+      {"1", "16", 1, kMinScriptMemoryMb},  // the helper cannot start in less
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    if (c.timeout) settings.Set(keys::kScriptTimeoutMs, S(c.timeout));
+    if (c.memory) settings.Set(keys::kScriptMaxMemoryMb, S(c.memory));
+    const ScriptBounds bounds = ScriptBoundsFrom(settings);
+    EXPECT_EQ(bounds.timeoutMs, c.timeoutMs) << (c.timeout ? c.timeout : "unset");
+    EXPECT_EQ(bounds.maxMemoryMb, c.maxMemoryMb) << (c.memory ? c.memory : "unset");
+  }
 }
 
 TEST(ComputeAccToken, EvaluatesTheBlockThatDefinesAcc) {
@@ -54,6 +149,22 @@ TEST(ComputeAccToken, EvaluatesTheBlockThatDefinesAcc) {
   EXPECT_TRUE(token.found);
   // 17*3=51%26=25 z, 17*4=68%26=16 q, 17*5=85%26=7 h, 17*6=102%26=24 y
   EXPECT_EQ(token.token, S("zqhy17"));
+}
+
+TEST(ComputeAccToken, APageThatRedefinesAccOrLeavesGlobalsDoesNotChangeTheNextToken) {
+  const QString end = S("function _bodyonload()");
+  const QString next = S("var  g_n = 3;\nfunction  acc() { return (typeof g_left) + (typeof g_x) + g_n; }\n") + end;
+  const QString expected = S("undefinedundefined3");
+  ASSERT_EQ(ComputeAccToken(next, end).token, expected);
+  const char* const leaving[] = {
+      "var  g_x = 1;\nfunction  acc() { g_left = 1; return 'a'; }\n",
+      "var  g_x = 1;\nfunction  acc() { return 'a'; }\nthis.acc = function() { return 'stale'; };\n",
+      "var  g_x = 1;\nfunction  acc() { g_n = 99; return 'a'; }\n",
+  };
+  for (const char* page : leaving) {
+    EXPECT_EQ(ComputeAccToken(S(page) + end, end).token, S("a")) << page;
+    EXPECT_EQ(ComputeAccToken(next, end).token, expected) << page;
+  }
 }
 
 TEST(ComputeAccToken, PageWithoutTheScriptIsNotFound) {

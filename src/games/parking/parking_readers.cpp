@@ -20,11 +20,11 @@ struct HomePage {
 // Takes the tokens off the page (each only when the page yields one) and cuts
 // out the user data. The page counts as readable with tokens held from an
 // earlier page.
-HomePage ReadHomePage(const std::optional<QString>& page, ParkingTokens& tokens, int scriptTimeoutMs) {
+HomePage ReadHomePage(const std::optional<QString>& page, ParkingTokens& tokens, const ScriptBounds& script) {
   if (!page) return {};
   const QString verify = ExtractBetween(*page, QStringLiteral("g_verify = \""), QStringLiteral("\";"));
   if (!verify.isEmpty()) tokens.Verify = verify;
-  const AccToken acc = ComputeAccToken(*page, QStringLiteral("function _bodyonload()"), scriptTimeoutMs);
+  const AccToken acc = ComputeAccToken(*page, QStringLiteral("function _bodyonload()"), script);
   if (acc.found) tokens.Acc = acc.token;
   const QString data = ExtractBetween(*page, QStringLiteral("v_userdata = "), QStringLiteral("};")) +
                        QLatin1Char('}');
@@ -136,7 +136,7 @@ bool SortFriendsByScene(ParkingState& state) {
   return true;
 }
 
-int ScriptTimeoutMs(const RunContext& context) { return context.settings().Number(keys::kScriptTimeoutMs); }
+ScriptBounds ScriptBoundsOf(const RunContext& context) { return ScriptBoundsFrom(context.settings()); }
 
 }  // namespace
 
@@ -153,8 +153,8 @@ QString ReplyErrno(const QString& reply) {
 }
 
 int ReadParkingStateFromPage(const std::optional<QString>& page, ParkingState& state, qint64 nowUnixSeconds,
-                             int scriptTimeoutMs) {
-  const HomePage home = ReadHomePage(page, state.parkingTokens, scriptTimeoutMs);
+                             const ScriptBounds& script) {
+  const HomePage home = ReadHomePage(page, state.parkingTokens, script);
   if (!home.data) return 0;
   if (!ReadUser(*home.data, state.parkingUser)) return 0;
   if (!ReadMovableCars(*home.data, state, nowUnixSeconds)) return 0;
@@ -192,8 +192,8 @@ int ReadFriendLotFromReply(const std::optional<QString>& reply, ParkingState& st
   return status;
 }
 
-int ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& state, int scriptTimeoutMs) {
-  const HomePage home = ReadHomePage(page, state.parkingTokens, scriptTimeoutMs);
+int ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script) {
+  const HomePage home = ReadHomePage(page, state.parkingTokens, script);
   if (!home.readable) return 1;
   if (!home.data || !ReadUser(*home.data, state.parkingUser)) return 0;
   const std::optional<QString> spaces = JsonText(*home.data, QStringLiteral("parking"));
@@ -219,8 +219,8 @@ int ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& state, 
   return status;
 }
 
-int ReadMyCarsFromPage(const std::optional<QString>& page, ParkingState& state, int scriptTimeoutMs) {
-  const HomePage home = ReadHomePage(page, state.parkingTokens, scriptTimeoutMs);
+int ReadMyCarsFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script) {
+  const HomePage home = ReadHomePage(page, state.parkingTokens, script);
   if (!home.data) return 0;
   const std::optional<QString> carList = JsonText(*home.data, QStringLiteral("car"));
   if (!carList) return 0;
@@ -235,7 +235,8 @@ int ReadMyCarsFromPage(const std::optional<QString>& page, ParkingState& state, 
 
 int ReadParkingState(ParkingPlay& play) {
   const std::optional<QString> page = play.session.Get(ParkingHomePath());
-  return ReadParkingStateFromPage(page, play.state, play.context.clock().UnixSeconds(), ScriptTimeoutMs(play.context));
+  return ReadParkingStateFromPage(page, play.state, play.context.clock().UnixSeconds(),
+                                  ScriptBoundsOf(play.context));
 }
 
 int ReadFriendLot(ParkingPlay& play, const QString& puid, const QString& neighbor) {
@@ -247,11 +248,11 @@ int ReadFriendLot(ParkingPlay& play, const QString& puid, const QString& neighbo
 }
 
 int ReadOwnLot(ParkingPlay& play) {
-  return ReadOwnLotFromPage(play.session.Get(ParkingHomePath()), play.state, ScriptTimeoutMs(play.context));
+  return ReadOwnLotFromPage(play.session.Get(ParkingHomePath()), play.state, ScriptBoundsOf(play.context));
 }
 
 int ReadMyCars(ParkingPlay& play) {
-  return ReadMyCarsFromPage(play.session.Get(ParkingHomePath()), play.state, ScriptTimeoutMs(play.context));
+  return ReadMyCarsFromPage(play.session.Get(ParkingHomePath()), play.state, ScriptBoundsOf(play.context));
 }
 
 }  // namespace vantuo

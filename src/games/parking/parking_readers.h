@@ -2,6 +2,7 @@
 
 #include "games/parking/parking_state.h"
 #include "run/run_context.h"
+#include "session/page_script.h"
 #include "session/site_session.h"
 
 #include <optional>
@@ -39,10 +40,10 @@ QString FriendLotEndpoint(const QString& neighbor);
 // The same reads on a page or reply already fetched; an empty optional is a
 // failed request. nowUnixSeconds is the time the car ages are reckoned against.
 int ReadParkingStateFromPage(const std::optional<QString>& page, ParkingState& state,
-                             qint64 nowUnixSeconds, int scriptTimeoutMs);
+                             qint64 nowUnixSeconds, const ScriptBounds& script);
 int ReadFriendLotFromReply(const std::optional<QString>& reply, ParkingState& state);
-int ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& state, int scriptTimeoutMs);
-int ReadMyCarsFromPage(const std::optional<QString>& page, ParkingState& state, int scriptTimeoutMs);
+int ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script);
+int ReadMyCarsFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script);
 
 // The error number of a park or ticket reply: the text after `"errno":` up to
 // ","; "0" means success.
