@@ -3,23 +3,93 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <limits>
 
 namespace vantuo {
 
 namespace {
 
-const QHash<QString, QString>& Defaults() {
-  static const QHash<QString, QString> defaults = {
-      {keys::kConnectTimeoutMs, QStringLiteral("15000")},
-      {keys::kScriptTimeoutMs, QStringLiteral("5000")},
-      {keys::kStorageDelta, QStringLiteral("0x9E3779B9")},
-  };
-  return defaults;
+constexpr qint64 kLargestInt = std::numeric_limits<int>::max();
+constexpr qint64 kLargestUnsigned32 = std::numeric_limits<quint32>::max();
+
+SettingSpec TextSetting(const QString& key) { return {key, SettingKind::Text, QString()}; }
+
+SettingSpec NumberSetting(const QString& key, const char* defaultValue, qint64 min, qint64 max) {
+  return {key, SettingKind::Number, QString::fromLatin1(defaultValue), min, max};
+}
+
+// A value of the setting's kind and range, or nothing.
+std::optional<qint64> ValueWithinRange(const SettingSpec& spec, const QString& text) {
+  const std::optional<qint64> number = SettingNumber(text);
+  if (!number || *number < spec.min || *number > spec.max) return std::nullopt;
+  return number;
 }
 
 }  // namespace
+
+const QVector<SettingSpec>& KnownSettings() {
+  static const QVector<SettingSpec> known = {
+      TextSetting(keys::kSiteRoot),
+      NumberSetting(keys::kConnectTimeoutMs, "15000", 1, kLargestInt),
+      NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt),
+      NumberSetting(keys::kMaxReplyBytes, "16777216", 1, kLargestInt),
+      NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt),
+      TextSetting(keys::kMakerSite),
+      TextSetting(keys::kMakerHome),
+      TextSetting(keys::kMakerAccounts),
+      TextSetting(keys::kCompanionMarker),
+      TextSetting(keys::kClockServer),
+      TextSetting(keys::kCounterHost),
+      TextSetting(keys::kCounterI),
+      TextSetting(keys::kCounterC),
+      TextSetting(keys::kTicketExemptNames),
+      {keys::kStorageDelta, SettingKind::Unsigned32, QStringLiteral("0x9E3779B9"), 0, kLargestUnsigned32},
+  };
+  return known;
+}
+
+const SettingSpec* FindSetting(const QString& key) {
+  for (const SettingSpec& spec : KnownSettings()) {
+    if (spec.key == key) return &spec;
+  }
+  return nullptr;
+}
+
+std::optional<qint64> SettingNumber(const QString& text) {
+  QString digits = text.trimmed();
+  bool negative = false;
+  if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) {
+    negative = digits.front() == QLatin1Char('-');
+    digits.remove(0, 1);
+  }
+  int base = 10;
+  if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    base = 16;
+    digits.remove(0, 2);
+  }
+  // toULongLong alone would take blanks and signs inside the digits too.
+  const bool allDigits = !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [base](QChar c) {
+    return c.isDigit() ? c.unicode() < 0x80 : base == 16 && QStringLiteral("abcdefABCDEF").contains(c);
+  });
+  bool ok = false;
+  const qulonglong magnitude = allDigits ? digits.toULongLong(&ok, base) : 0;
+  if (!ok || magnitude > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) return std::nullopt;
+  const auto value = static_cast<qint64>(magnitude);
+  return negative ? -value : value;
+}
+
+SettingCheck CheckSetting(const QString& key, const QString& value) {
+  const SettingSpec* spec = FindSetting(key);
+  if (!spec) return SettingCheck::UnknownKey;
+  if (spec->kind == SettingKind::Text) return SettingCheck::Valid;
+  if (!SettingNumber(value)) return SettingCheck::NotANumber;
+  return ValueWithinRange(*spec, value) ? SettingCheck::Valid : SettingCheck::OutOfRange;
+}
 
 Settings::Settings(const QString& iniPath) : iniPath_(iniPath) {
   if (!QFile::exists(iniPath)) return;
@@ -34,7 +104,10 @@ bool Settings::Override(const QString& assignment) {
   return true;
 }
 
-QString Settings::DefaultOf(const QString& key) { return Defaults().value(key); }
+QString Settings::DefaultOf(const QString& key) {
+  const SettingSpec* spec = FindSetting(key);
+  return spec ? spec->defaultValue : QString();
+}
 
 QString Settings::Text(const QString& key) const {
   if (auto it = overrides_.constFind(key); it != overrides_.cend()) return *it;
@@ -43,18 +116,20 @@ QString Settings::Text(const QString& key) const {
 }
 
 int Settings::Number(const QString& key) const {
-  bool ok = false;
-  const int value = Text(key).trimmed().toInt(&ok, 0);
-  return ok ? value : DefaultOf(key).toInt(nullptr, 0);
+  const SettingSpec* spec = FindSetting(key);
+  if (!spec || spec->kind != SettingKind::Number) return 0;
+  const std::optional<qint64> value = ValueWithinRange(*spec, Text(key));
+  return static_cast<int>(value ? *value : SettingNumber(spec->defaultValue).value_or(0));
 }
 
 quint32 Settings::Unsigned(const QString& key) const {
-  bool ok = false;
-  const quint32 value = Text(key).trimmed().toUInt(&ok, 0);
-  return ok ? value : DefaultOf(key).toUInt(nullptr, 0);
+  const SettingSpec* spec = FindSetting(key);
+  if (!spec || spec->kind != SettingKind::Unsigned32) return 0;
+  const std::optional<qint64> value = ValueWithinRange(*spec, Text(key));
+  return static_cast<quint32>(value ? *value : SettingNumber(spec->defaultValue).value_or(0));
 }
 
-QString ResolveDataFolder(const QString& requested) {
+QString DataFolderPath(const QString& requested) {
   QString folder = requested;
   if (folder.isEmpty()) {
 #ifdef Q_OS_WIN
@@ -64,13 +139,51 @@ QString ResolveDataFolder(const QString& requested) {
     if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.local/share/vantuo");
 #endif
   }
+  return QDir(folder).absolutePath();
+}
+
+bool EnsureOwnerOnlyFolder(const QString& folder) {
   QDir dir(folder);
-  if (!dir.exists()) {
-    if (!dir.mkpath(QStringLiteral("."))) return {};
-    QFile::setPermissions(dir.absolutePath(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (dir.exists()) return true;
+  if (!dir.mkpath(QStringLiteral("."))) return false;
+  QFile::setPermissions(dir.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return true;
+}
+
+QString ResolveDataFolder(const QString& requested) {
+  const QString folder = DataFolderPath(requested);
+  return EnsureOwnerOnlyFolder(folder) ? folder : QString();
+}
+
+QString FirstMissingFolder(const QString& folder) {
+  QString missing;
+  for (QString path = QDir(folder).absolutePath(); !QFileInfo::exists(path);) {
+    missing = path;
+    if (QDir(path).isRoot()) break;
+    path = QFileInfo(path).absolutePath();
   }
-  return dir.absolutePath();
+  return missing;
+}
+
+void RemoveEmptyFoldersUpTo(const QString& folder, const QString& top) {
+  const QString last = QDir(top).absolutePath();
+  for (QString path = QDir(folder).absolutePath();; path = QFileInfo(path).absolutePath()) {
+    if (!QDir().rmdir(path) || path == last || QDir(path).isRoot()) return;
+  }
+}
+
+FolderState DataFolderState(const QString& folder) {
+  const QFileInfo info(folder);
+  if (info.exists()) {
+    const bool listable = info.isDir() && info.isReadable() && info.isExecutable();
+    return listable ? FolderState::Usable : FolderState::Unusable;
+  }
+  // Inside a folder that may not be entered, anything looks missing; the
+  // nearest folder that exists tells.
+  QString above = info.absolutePath();
+  while (!QFileInfo::exists(above) && !QDir(above).isRoot()) above = QFileInfo(above).absolutePath();
+  const QFileInfo ancestor(above);
+  return ancestor.isDir() && ancestor.isExecutable() ? FolderState::Missing : FolderState::Unusable;
 }
 
 }  // namespace vantuo
