@@ -38,8 +38,9 @@ int CliProgram::Run() {
   }
   if (!PrepareDataFolder()) return 1;
   const int status = options_.command.isEmpty() ? RunDemoTour() : Dispatch(options_.command);
-  // A usage error or a refused entry leaves nothing behind, not even the folder.
-  if (status == 2 && !madeFolder_.isEmpty()) RemoveEmptyFoldersUpTo(dataFolder_, madeFolder_);
+  // A run that put nothing in the folder it made (a usage error, a refused
+  // entry, a listing) leaves no folder behind either.
+  if (!madeFolder_.isEmpty()) RemoveEmptyFoldersUpTo(dataFolder_, madeFolder_);
   return status;
 }
 
