@@ -90,7 +90,10 @@ TEST(SlowSiteRun, ATrickledLogInFailsWithinTheRequestTimeOutAndTheNextAccountFol
   const auto slow = site.FirstLogin("slow@x.y");
   const auto fast = site.FirstLogin("fast@x.y");
   ASSERT_TRUE(slow && fast);
-  EXPECT_GE(*fast - *slow, std::chrono::milliseconds(2000));
+  // Seen from the site: the slow log-in was given up on by its time-out (the
+  // site sees it a moment after the client started the clock), and the next
+  // one came within 3 s.
+  EXPECT_GE(*fast - *slow, std::chrono::milliseconds(1900));
   EXPECT_LT(*fast - *slow, std::chrono::milliseconds(3000));
 }
 
