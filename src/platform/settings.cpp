@@ -117,7 +117,8 @@ QString Settings::Text(const QString& key) const {
 
 int Settings::Number(const QString& key) const {
   const SettingSpec* spec = FindSetting(key);
-  if (!spec || spec->kind != SettingKind::Number) return 0;
+  if (!spec) return static_cast<int>(SettingNumber(Text(key)).value_or(0));  // a key missing from the table
+  if (spec->kind != SettingKind::Number) return 0;
   const std::optional<qint64> value = ValueWithinRange(*spec, Text(key));
   return static_cast<int>(value ? *value : SettingNumber(spec->defaultValue).value_or(0));
 }

@@ -12,9 +12,9 @@ struct ProxySettings {
   int proxyPort = 80;
 };
 
-// What every client for the site is created with.
-// A hostile or broken site can trickle a reply or send an endless one; every
-// request is bounded in time and in size whatever it does.
+// What every client for the site is created with. A hostile or broken site can
+// trickle a reply or send an endless one: every request is bounded in time and
+// in size whatever it does.
 struct ClientSettings {
   QString siteRoot;  // "http://host[:port]", no trailing "/"
   int connectTimeoutMs = 15000;
