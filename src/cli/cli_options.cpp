@@ -22,8 +22,8 @@ QString SettingRefusal(const QString& assignment) {
     case SettingCheck::NotANumber:
       return QStringLiteral("--set: ") + key + QStringLiteral(" takes a number");
     case SettingCheck::OutOfRange: {
-      const SettingSpec* spec = FindSetting(key);
-      return QStringLiteral("--set: ") + key + QStringLiteral(" takes a number from %1 to %2").arg(spec->min).arg(spec->max);
+      const SettingEntry* entry = FindSetting(key);
+      return QStringLiteral("--set: ") + key + QStringLiteral(" takes a number from %1 to %2").arg(entry->min).arg(entry->max);
     }
   }
   return {};

@@ -17,23 +17,23 @@ namespace {
 constexpr qint64 kLargestInt = std::numeric_limits<int>::max();
 constexpr qint64 kLargestUnsigned32 = std::numeric_limits<quint32>::max();
 
-SettingSpec TextSetting(const QString& key) { return {key, SettingKind::Text, QString()}; }
+SettingEntry TextSetting(const QString& key) { return {key, SettingKind::Text, QString()}; }
 
-SettingSpec NumberSetting(const QString& key, const char* defaultValue, qint64 min, qint64 max) {
+SettingEntry NumberSetting(const QString& key, const char* defaultValue, qint64 min, qint64 max) {
   return {key, SettingKind::Number, QString::fromLatin1(defaultValue), min, max};
 }
 
 // A value of the setting's kind and range, or nothing.
-std::optional<qint64> ValueWithinRange(const SettingSpec& spec, const QString& text) {
+std::optional<qint64> ValueWithinRange(const SettingEntry& entry, const QString& text) {
   const std::optional<qint64> number = SettingNumber(text);
-  if (!number || *number < spec.min || *number > spec.max) return std::nullopt;
+  if (!number || *number < entry.min || *number > entry.max) return std::nullopt;
   return number;
 }
 
 }  // namespace
 
-const QVector<SettingSpec>& KnownSettings() {
-  static const QVector<SettingSpec> known = {
+const QVector<SettingEntry>& KnownSettings() {
+  static const QVector<SettingEntry> known = {
       TextSetting(keys::kSiteRoot),
       NumberSetting(keys::kConnectTimeoutMs, "15000", 1, kLargestInt),
       NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt),
@@ -53,9 +53,9 @@ const QVector<SettingSpec>& KnownSettings() {
   return known;
 }
 
-const SettingSpec* FindSetting(const QString& key) {
-  for (const SettingSpec& spec : KnownSettings()) {
-    if (spec.key == key) return &spec;
+const SettingEntry* FindSetting(const QString& key) {
+  for (const SettingEntry& entry : KnownSettings()) {
+    if (entry.key == key) return &entry;
   }
   return nullptr;
 }
@@ -84,11 +84,11 @@ std::optional<qint64> SettingNumber(const QString& text) {
 }
 
 SettingCheck CheckSetting(const QString& key, const QString& value) {
-  const SettingSpec* spec = FindSetting(key);
-  if (!spec) return SettingCheck::UnknownKey;
-  if (spec->kind == SettingKind::Text) return SettingCheck::Valid;
+  const SettingEntry* entry = FindSetting(key);
+  if (!entry) return SettingCheck::UnknownKey;
+  if (entry->kind == SettingKind::Text) return SettingCheck::Valid;
   if (!SettingNumber(value)) return SettingCheck::NotANumber;
-  return ValueWithinRange(*spec, value) ? SettingCheck::Valid : SettingCheck::OutOfRange;
+  return ValueWithinRange(*entry, value) ? SettingCheck::Valid : SettingCheck::OutOfRange;
 }
 
 Settings::Settings(const QString& iniPath) : iniPath_(iniPath) {
@@ -105,8 +105,8 @@ bool Settings::Override(const QString& assignment) {
 }
 
 QString Settings::DefaultOf(const QString& key) {
-  const SettingSpec* spec = FindSetting(key);
-  return spec ? spec->defaultValue : QString();
+  const SettingEntry* entry = FindSetting(key);
+  return entry ? entry->defaultValue : QString();
 }
 
 QString Settings::Text(const QString& key) const {
@@ -116,18 +116,18 @@ QString Settings::Text(const QString& key) const {
 }
 
 int Settings::Number(const QString& key) const {
-  const SettingSpec* spec = FindSetting(key);
-  if (!spec) return static_cast<int>(SettingNumber(Text(key)).value_or(0));  // a key missing from the table
-  if (spec->kind != SettingKind::Number) return 0;
-  const std::optional<qint64> value = ValueWithinRange(*spec, Text(key));
-  return static_cast<int>(value ? *value : SettingNumber(spec->defaultValue).value_or(0));
+  const SettingEntry* entry = FindSetting(key);
+  if (!entry) return static_cast<int>(SettingNumber(Text(key)).value_or(0));  // a key missing from the table
+  if (entry->kind != SettingKind::Number) return 0;
+  const std::optional<qint64> value = ValueWithinRange(*entry, Text(key));
+  return static_cast<int>(value ? *value : SettingNumber(entry->defaultValue).value_or(0));
 }
 
 quint32 Settings::Unsigned(const QString& key) const {
-  const SettingSpec* spec = FindSetting(key);
-  if (!spec || spec->kind != SettingKind::Unsigned32) return 0;
-  const std::optional<qint64> value = ValueWithinRange(*spec, Text(key));
-  return static_cast<quint32>(value ? *value : SettingNumber(spec->defaultValue).value_or(0));
+  const SettingEntry* entry = FindSetting(key);
+  if (!entry || entry->kind != SettingKind::Unsigned32) return 0;
+  const std::optional<qint64> value = ValueWithinRange(*entry, Text(key));
+  return static_cast<quint32>(value ? *value : SettingNumber(entry->defaultValue).value_or(0));
 }
 
 QString DataFolderPath(const QString& requested) {

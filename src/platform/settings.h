@@ -13,7 +13,7 @@ namespace vantuo {
 // hexadecimal; a number of a setting is only taken within its range.
 enum class SettingKind { Text, Number, Unsigned32 };
 
-struct SettingSpec {
+struct SettingEntry {
   QString key;  // "group/key"
   SettingKind kind;
   QString defaultValue;
@@ -23,9 +23,9 @@ struct SettingSpec {
 
 // Every setting the program knows, with its kind, default and range: the one
 // place a new setting is added.
-const QVector<SettingSpec>& KnownSettings();
+const QVector<SettingEntry>& KnownSettings();
 // The entry of a key; null when the program knows no such setting.
-const SettingSpec* FindSetting(const QString& key);
+const SettingEntry* FindSetting(const QString& key);
 
 // Whether a value may stand for a setting.
 enum class SettingCheck { Valid, UnknownKey, NotANumber, OutOfRange };

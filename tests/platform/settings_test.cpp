@@ -54,9 +54,9 @@ TEST(SettingsTable, ChecksKeysNumbersAndRanges) {
 }
 
 TEST(SettingsTable, EveryNumberDefaultLiesInItsRange) {
-  for (const SettingSpec& spec : KnownSettings()) {
-    if (spec.kind == SettingKind::Text) continue;
-    EXPECT_EQ(CheckSetting(spec.key, spec.defaultValue), SettingCheck::Valid) << spec.key.toStdString();
+  for (const SettingEntry& entry : KnownSettings()) {
+    if (entry.kind == SettingKind::Text) continue;
+    EXPECT_EQ(CheckSetting(entry.key, entry.defaultValue), SettingCheck::Valid) << entry.key.toStdString();
   }
 }
 
