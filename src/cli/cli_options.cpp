@@ -1,6 +1,35 @@
 #include "cli/cli_options.h"
 
+#include "platform/settings.h"
+
+#include <QByteArrayView>
+
+#include <cmath>
+
 namespace vantuo::cli {
+namespace {
+
+// Why an assignment may not stand; empty when it may.
+QString SettingRefusal(const QString& assignment) {
+  const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+  const QString key = assignment.left(eq).trimmed();
+  if (eq <= 0 || key.isEmpty()) return QStringLiteral("--set takes group/key=value");
+  switch (CheckSetting(key, assignment.mid(eq + 1))) {
+    case SettingCheck::Valid:
+      return {};
+    case SettingCheck::UnknownKey:
+      return QStringLiteral("--set: unknown setting ") + key;
+    case SettingCheck::NotANumber:
+      return QStringLiteral("--set: ") + key + QStringLiteral(" takes a number");
+    case SettingCheck::OutOfRange: {
+      const SettingEntry* entry = FindSetting(key);
+      return QStringLiteral("--set: ") + key + QStringLiteral(" takes a number from %1 to %2").arg(entry->min).arg(entry->max);
+    }
+  }
+  return {};
+}
+
+}  // namespace
 
 std::optional<CliOptions> ParseCliOptions(const QStringList& arguments, QString* error) {
   CliOptions options;
@@ -25,18 +54,20 @@ std::optional<CliOptions> ParseCliOptions(const QStringList& arguments, QString*
     if (i + 1 >= arguments.size()) return fail(argument + QStringLiteral(" needs a value"));
     const QString value = arguments.at(++i);
     if (argument == QLatin1String("--data-dir")) {
+      if (value.isEmpty()) return fail(QStringLiteral("--data-dir takes a folder"));
       options.dataDir = value;
     } else if (argument == QLatin1String("--site")) {
       options.site = value;
     } else if (argument == QLatin1String("--set")) {
-      if (!value.contains(QLatin1Char('=')) || value.startsWith(QLatin1Char('='))) {
-        return fail(QStringLiteral("--set takes group/key=value"));
-      }
+      if (const QString refusal = SettingRefusal(value); !refusal.isEmpty()) return fail(refusal);
       options.settingOverrides << value;
     } else if (argument == QLatin1String("--pause-scale")) {
       bool ok = false;
       options.pauseScale = value.toDouble(&ok);
-      if (!ok || options.pauseScale < 0) return fail(QStringLiteral("--pause-scale takes a number of 0 or more"));
+      if (!ok || !std::isfinite(options.pauseScale) || options.pauseScale < 0 ||
+          options.pauseScale > kLargestPauseScale) {
+        return fail(QStringLiteral("--pause-scale takes a number from 0 to 1000"));
+      }
     } else if (argument == QLatin1String("--log-format")) {
       if (value == QLatin1String("text")) {
         options.logFormat = LogFormat::Text;
@@ -51,6 +82,15 @@ std::optional<CliOptions> ParseCliOptions(const QStringList& arguments, QString*
   }
   if (options.command.isEmpty() && !options.demo && !options.help) return fail(QStringLiteral("no command given"));
   return options;
+}
+
+QString FirstArgumentNotUtf8(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!QByteArrayView(argv[i]).isValidUtf8()) {
+      return QStringLiteral("argument %1 is not valid UTF-8").arg(i);
+    }
+  }
+  return {};
 }
 
 QString UsageText() {

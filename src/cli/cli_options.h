@@ -24,6 +24,15 @@ struct CliOptions {
 // and sets error to a one-line message.
 std::optional<CliOptions> ParseCliOptions(const QStringList& arguments, QString* error);
 
+// The raw arguments after the program name, before anything decodes them: a
+// one-line message naming the first one that is not valid UTF-8 by its
+// position (it may be a password, so never by its text); empty when all are.
+// Decoded, such an argument would silently become another text.
+QString FirstArgumentNotUtf8(int argc, const char* const* argv);
+
+// The highest --pause-scale taken.
+inline constexpr double kLargestPauseScale = 1000;
+
 QString UsageText();
 
 }  // namespace vantuo::cli

@@ -19,9 +19,7 @@ constexpr quint32 kDemoSeed = 1;
 constexpr int kDemoAccounts = 5;
 
 ClientSettings ClientSettingsFrom(const Settings& settings, bool loopbackDemo) {
-  ClientSettings client;
-  client.siteRoot = settings.Text(keys::kSiteRoot);
-  client.connectTimeoutMs = settings.Number(keys::kConnectTimeoutMs);
+  ClientSettings client = ReadClientSettings(settings);
   // The demo site is on this computer: no proxy stands between.
   if (!loopbackDemo) client.proxy = DiscoverProxy();
   return client;
@@ -40,8 +38,11 @@ int CliProgram::Run() {
     return 1;
   }
   if (!PrepareDataFolder()) return 1;
-  if (options_.command.isEmpty()) return RunDemoTour();
-  return Dispatch(options_.command);
+  const int status = options_.command.isEmpty() ? RunDemoTour() : Dispatch(options_.command);
+  // A run that put nothing in the folder it made (a usage error, a refused
+  // entry, a listing) leaves no folder behind either.
+  if (!madeFolder_.isEmpty()) RemoveEmptyFoldersUpTo(dataFolder_, madeFolder_);
+  return status;
 }
 
 bool CliProgram::StartDemo() {
@@ -60,6 +61,12 @@ bool CliProgram::StartDemo() {
 }
 
 bool CliProgram::PrepareDataFolder() {
+  const QString folder = DataFolderPath(options_.dataDir);
+  if (DataFolderState(folder) == FolderState::Unusable) {
+    err_ << "vantuo-cli: the data folder cannot be read\n";
+    return false;
+  }
+  madeFolder_ = FirstMissingFolder(folder);
   dataFolder_ = ResolveDataFolder(options_.dataDir);
   if (dataFolder_.isEmpty()) {
     err_ << "vantuo-cli: the data folder cannot be used\n";
@@ -85,9 +92,13 @@ bool CliProgram::PrepareDataFolder() {
 int CliProgram::Dispatch(const QStringList& command) {
   const QString& name = command.front();
   if (IsStorageCommand(name)) return RunStorageCommand(command, dataFolder_, settings_, out_, err_);
-  if (name == QLatin1String("check-site")) return command.size() == 1 ? RunCheckSite() : 2;
+  if (name == QLatin1String("check-site")) {
+    if (command.size() == 1) return RunCheckSite();
+    err_ << "vantuo-cli: check-site takes no arguments\n";
+    return 2;
+  }
   if (name == QLatin1String("parking") || name == QLatin1String("house")) return RunGame(command);
-  err_ << "vantuo-cli: unknown command " << name << "\n" << UsageText();
+  err_ << "vantuo-cli: unknown command " << name << " (vantuo-cli --help shows the usage)\n";
   return 2;
 }
 
@@ -126,7 +137,7 @@ int CliProgram::RunGame(const QStringList& command) {
 
 int CliProgram::RunDemoTour() {
   if (!demoSite_) {
-    err_ << "vantuo-cli: no command given\n" << UsageText();
+    err_ << "vantuo-cli: no command given (vantuo-cli --help shows the usage)\n";
     return 2;
   }
   out_ << "demo site: " << demoSite_->root() << "\n";

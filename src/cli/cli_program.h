@@ -39,6 +39,7 @@ class CliProgram {
   QTextStream& out_;
   QTextStream& err_;
   QString dataFolder_;
+  QString madeFolder_;  // the outermost folder this run made for the data folder; empty when none
   Settings settings_;
   std::unique_ptr<demo::DemoSite> demoSite_;
   std::unique_ptr<QTemporaryDir> demoFolder_;

@@ -7,6 +7,11 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  // Before Qt decodes them: an invalid byte would become another character.
+  if (const QString error = vantuo::cli::FirstArgumentNotUtf8(argc, argv); !error.isEmpty()) {
+    std::fprintf(stderr, "vantuo-cli: %s\n", error.toUtf8().constData());
+    return 2;
+  }
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
   QTextStream out(stdout);
@@ -15,7 +20,7 @@ int main(int argc, char** argv) {
   QString error;
   const auto options = vantuo::cli::ParseCliOptions(QCoreApplication::arguments().mid(1), &error);
   if (!options) {
-    err << "vantuo-cli: " << error << "\n" << vantuo::cli::UsageText();
+    err << "vantuo-cli: " << error << " (vantuo-cli --help shows the usage)\n";
     return 2;
   }
   if (options->help) {

@@ -3,24 +3,94 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <limits>
 
 namespace vantuo {
 
 namespace {
 
-const QHash<QString, QString>& Defaults() {
-  static const QHash<QString, QString> defaults = {
-      {keys::kConnectTimeoutMs, QStringLiteral("15000")},
-      {keys::kScriptTimeoutMs, QStringLiteral("5000")},
-      {keys::kScriptMaxMemoryMb, QStringLiteral("512")},
-      {keys::kStorageDelta, QStringLiteral("0x9E3779B9")},
-  };
-  return defaults;
+constexpr qint64 kLargestInt = std::numeric_limits<int>::max();
+constexpr qint64 kLargestUnsigned32 = std::numeric_limits<quint32>::max();
+
+SettingEntry TextSetting(const QString& key) { return {key, SettingKind::Text, QString()}; }
+
+SettingEntry NumberSetting(const QString& key, const char* defaultValue, qint64 min, qint64 max) {
+  return {key, SettingKind::Number, QString::fromLatin1(defaultValue), min, max};
+}
+
+// A value of the setting's kind and range, or nothing.
+std::optional<qint64> ValueWithinRange(const SettingEntry& entry, const QString& text) {
+  const std::optional<qint64> number = SettingNumber(text);
+  if (!number || *number < entry.min || *number > entry.max) return std::nullopt;
+  return number;
 }
 
 }  // namespace
+
+const QVector<SettingEntry>& KnownSettings() {
+  static const QVector<SettingEntry> known = {
+      TextSetting(keys::kSiteRoot),
+      NumberSetting(keys::kConnectTimeoutMs, "15000", 1, kLargestInt),
+      NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt),
+      NumberSetting(keys::kMaxReplyBytes, "16777216", 1, kLargestInt),
+      NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt),
+      NumberSetting(keys::kScriptMaxMemoryMb, "512", 1, 1 << 20),  // raised to the helper's least where used
+      TextSetting(keys::kMakerSite),
+      TextSetting(keys::kMakerHome),
+      TextSetting(keys::kMakerAccounts),
+      TextSetting(keys::kCompanionMarker),
+      TextSetting(keys::kClockServer),
+      TextSetting(keys::kCounterHost),
+      TextSetting(keys::kCounterI),
+      TextSetting(keys::kCounterC),
+      TextSetting(keys::kTicketExemptNames),
+      {keys::kStorageDelta, SettingKind::Unsigned32, QStringLiteral("0x9E3779B9"), 0, kLargestUnsigned32},
+  };
+  return known;
+}
+
+const SettingEntry* FindSetting(const QString& key) {
+  for (const SettingEntry& entry : KnownSettings()) {
+    if (entry.key == key) return &entry;
+  }
+  return nullptr;
+}
+
+std::optional<qint64> SettingNumber(const QString& text) {
+  QString digits = text.trimmed();
+  bool negative = false;
+  if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) {
+    negative = digits.front() == QLatin1Char('-');
+    digits.remove(0, 1);
+  }
+  int base = 10;
+  if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    base = 16;
+    digits.remove(0, 2);
+  }
+  // toULongLong alone would take blanks and signs inside the digits too.
+  const bool allDigits = !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [base](QChar c) {
+    return c.isDigit() ? c.unicode() < 0x80 : base == 16 && QStringLiteral("abcdefABCDEF").contains(c);
+  });
+  bool ok = false;
+  const qulonglong magnitude = allDigits ? digits.toULongLong(&ok, base) : 0;
+  if (!ok || magnitude > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) return std::nullopt;
+  const auto value = static_cast<qint64>(magnitude);
+  return negative ? -value : value;
+}
+
+SettingCheck CheckSetting(const QString& key, const QString& value) {
+  const SettingEntry* entry = FindSetting(key);
+  if (!entry) return SettingCheck::UnknownKey;
+  if (entry->kind == SettingKind::Text) return SettingCheck::Valid;
+  if (!SettingNumber(value)) return SettingCheck::NotANumber;
+  return ValueWithinRange(*entry, value) ? SettingCheck::Valid : SettingCheck::OutOfRange;
+}
 
 Settings::Settings(const QString& iniPath) : iniPath_(iniPath) {
   if (!QFile::exists(iniPath)) return;
@@ -35,7 +105,10 @@ bool Settings::Override(const QString& assignment) {
   return true;
 }
 
-QString Settings::DefaultOf(const QString& key) { return Defaults().value(key); }
+QString Settings::DefaultOf(const QString& key) {
+  const SettingEntry* entry = FindSetting(key);
+  return entry ? entry->defaultValue : QString();
+}
 
 QString Settings::Text(const QString& key) const {
   if (auto it = overrides_.constFind(key); it != overrides_.cend()) return *it;
@@ -44,15 +117,18 @@ QString Settings::Text(const QString& key) const {
 }
 
 int Settings::Number(const QString& key) const {
-  bool ok = false;
-  const int value = Text(key).trimmed().toInt(&ok, 0);
-  return ok ? value : DefaultOf(key).toInt(nullptr, 0);
+  const SettingEntry* entry = FindSetting(key);
+  if (!entry) return static_cast<int>(SettingNumber(Text(key)).value_or(0));  // a key missing from the table
+  if (entry->kind != SettingKind::Number) return 0;
+  const std::optional<qint64> value = ValueWithinRange(*entry, Text(key));
+  return static_cast<int>(value ? *value : SettingNumber(entry->defaultValue).value_or(0));
 }
 
 quint32 Settings::Unsigned(const QString& key) const {
-  bool ok = false;
-  const quint32 value = Text(key).trimmed().toUInt(&ok, 0);
-  return ok ? value : DefaultOf(key).toUInt(nullptr, 0);
+  const SettingEntry* entry = FindSetting(key);
+  if (!entry || entry->kind != SettingKind::Unsigned32) return 0;
+  const std::optional<qint64> value = ValueWithinRange(*entry, Text(key));
+  return static_cast<quint32>(value ? *value : SettingNumber(entry->defaultValue).value_or(0));
 }
 
 // Not Qt's AppDataLocation: that folder depends on the organisation name,
@@ -68,15 +144,52 @@ QString DefaultDataFolder() {
 #endif
 }
 
-QString ResolveDataFolder(const QString& requested) {
-  const QString folder = requested.isEmpty() ? DefaultDataFolder() : requested;
+QString DataFolderPath(const QString& requested) {
+  return QDir(requested.isEmpty() ? DefaultDataFolder() : requested).absolutePath();
+}
+
+bool EnsureOwnerOnlyFolder(const QString& folder) {
   QDir dir(folder);
-  if (!dir.exists()) {
-    if (!dir.mkpath(QStringLiteral("."))) return {};
-    QFile::setPermissions(dir.absolutePath(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (dir.exists()) return true;
+  if (!dir.mkpath(QStringLiteral("."))) return false;
+  QFile::setPermissions(dir.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return true;
+}
+
+QString ResolveDataFolder(const QString& requested) {
+  const QString folder = DataFolderPath(requested);
+  return EnsureOwnerOnlyFolder(folder) ? folder : QString();
+}
+
+QString FirstMissingFolder(const QString& folder) {
+  QString missing;
+  for (QString path = QDir(folder).absolutePath(); !QFileInfo::exists(path);) {
+    missing = path;
+    if (QDir(path).isRoot()) break;
+    path = QFileInfo(path).absolutePath();
   }
-  return dir.absolutePath();
+  return missing;
+}
+
+void RemoveEmptyFoldersUpTo(const QString& folder, const QString& top) {
+  const QString last = QDir(top).absolutePath();
+  for (QString path = QDir(folder).absolutePath();; path = QFileInfo(path).absolutePath()) {
+    if (!QDir().rmdir(path) || path == last || QDir(path).isRoot()) return;
+  }
+}
+
+FolderState DataFolderState(const QString& folder) {
+  const QFileInfo info(folder);
+  if (info.exists()) {
+    const bool listable = info.isDir() && info.isReadable() && info.isExecutable();
+    return listable ? FolderState::Usable : FolderState::Unusable;
+  }
+  // Inside a folder that may not be entered, anything looks missing; the
+  // nearest folder that exists tells.
+  QString above = info.absolutePath();
+  while (!QFileInfo::exists(above) && !QDir(above).isRoot()) above = QFileInfo(above).absolutePath();
+  const QFileInfo ancestor(above);
+  return ancestor.isDir() && ancestor.isExecutable() ? FolderState::Missing : FolderState::Unusable;
 }
 
 }  // namespace vantuo

@@ -3,8 +3,38 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <QVector>
+
+#include <optional>
 
 namespace vantuo {
+
+// What a setting holds. Numbers are written in decimal or, after "0x", in
+// hexadecimal; a number of a setting is only taken within its range.
+enum class SettingKind { Text, Number, Unsigned32 };
+
+struct SettingEntry {
+  QString key;  // "group/key"
+  SettingKind kind;
+  QString defaultValue;
+  qint64 min = 0;  // numbers only, both ends included
+  qint64 max = 0;
+};
+
+// Every setting the program knows, with its kind, default and range: the one
+// place a new setting is added.
+const QVector<SettingEntry>& KnownSettings();
+// The entry of a key; null when the program knows no such setting.
+const SettingEntry* FindSetting(const QString& key);
+
+// Whether a value may stand for a setting.
+enum class SettingCheck { Valid, UnknownKey, NotANumber, OutOfRange };
+SettingCheck CheckSetting(const QString& key, const QString& value);
+
+// A number as settings write it: optional sign, then decimal digits or "0x"
+// and hexadecimal digits; surrounding blanks are ignored. Empty when the text
+// is no such number.
+std::optional<qint64> SettingNumber(const QString& text);
 
 // The program's own settings: "vantuo.ini" (QSettings INI format) in the data
 // folder, with per-run overrides from the command line ("group/key=value").
@@ -19,7 +49,9 @@ class Settings {
   void Set(const QString& key, const QString& value) { overrides_.insert(key, value); }
 
   QString Text(const QString& key) const;
-  int Number(const QString& key) const;  // the default when unset or not a number
+  // The value within the setting's range; the default when unset, not a
+  // number or out of range.
+  int Number(const QString& key) const;
   quint32 Unsigned(const QString& key) const;
 
   QString iniPath() const { return iniPath_; }
@@ -36,6 +68,8 @@ class Settings {
 namespace keys {
 inline const QString kSiteRoot = QStringLiteral("site/root");
 inline const QString kConnectTimeoutMs = QStringLiteral("site/connect_timeout_ms");
+inline const QString kRequestTimeoutMs = QStringLiteral("site/request_timeout_ms");
+inline const QString kMaxReplyBytes = QStringLiteral("site/max_reply_bytes");
 inline const QString kScriptTimeoutMs = QStringLiteral("script/timeout_ms");
 inline const QString kScriptMaxMemoryMb = QStringLiteral("script/max_memory_mb");
 inline const QString kMakerSite = QStringLiteral("maker/site");
@@ -58,5 +92,25 @@ QString DefaultDataFolder();
 // The data folder: the given one when not empty, else DefaultDataFolder().
 // Created owner-only when missing; empty when it cannot be created.
 QString ResolveDataFolder(const QString& requested);
+
+// The same folder's absolute path, without creating it.
+QString DataFolderPath(const QString& requested);
+
+// Creates a missing folder (and its parents), the folder itself owner-only;
+// true when the folder exists afterwards.
+bool EnsureOwnerOnlyFolder(const QString& folder);
+
+// The outermost of folder and its parents that does not exist yet: what
+// EnsureOwnerOnlyFolder(folder) makes. Empty when folder exists.
+QString FirstMissingFolder(const QString& folder);
+
+// Removes folder and its parents up to and including top, each only while it
+// is empty: undoes EnsureOwnerOnlyFolder when nothing was put inside.
+void RemoveEmptyFoldersUpTo(const QString& folder, const QString& top);
+
+// Whether a data folder can be used as it is: missing (it is made by the first
+// save), a folder this user may list and enter, or anything else.
+enum class FolderState { Missing, Usable, Unusable };
+FolderState DataFolderState(const QString& folder);
 
 }  // namespace vantuo

@@ -12,12 +12,16 @@ struct ProxySettings {
   int proxyPort = 80;
 };
 
-// What every client for the site is created with.
+// What every client for the site is created with. A hostile or broken site can
+// trickle a reply or send an endless one: every request is bounded in time and
+// in size whatever it does.
 struct ClientSettings {
   QString siteRoot;  // "http://host[:port]", no trailing "/"
   int connectTimeoutMs = 15000;
   int readTimeoutMs = 60000;  // no data for this long ends a request; 0 or less: no limit
   ProxySettings proxy;
+  int requestTimeoutMs = 120000;    // the whole request, redirects included; 0 or less: no limit
+  qint64 maxReplyBytes = 16 << 20;  // a longer reply body fails the request; 0 or less: no limit
 };
 
 }  // namespace vantuo

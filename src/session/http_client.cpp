@@ -53,7 +53,10 @@ QString DecodeBody(const QByteArray& body, const QByteArray& declaredCharset) {
   return DecodeCharset(body, IsGbkLabel(declaredCharset) ? QByteArray("gb18030") : declaredCharset);
 }
 
-HttpClient::HttpClient(const ClientSettings& settings) : readTimeout_(settings.readTimeoutMs) {
+HttpClient::HttpClient(const ClientSettings& settings)
+    : readTimeout_(settings.readTimeoutMs),
+      requestTimeout_(settings.requestTimeoutMs),
+      maxReplyBytes_(settings.maxReplyBytes) {
   usable_ = CurlReady() && Configure(settings);
 }
 
@@ -89,6 +92,9 @@ bool HttpClient::Configure(const ClientSettings& settings) {
     set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(CURLOPT_LOW_SPEED_TIME, SecondsRoundedUp(readTimeout_));
   }
+  // A body announced longer than the cap is refused before it is read; one
+  // that grows past it is stopped by OnBody.
+  if (maxReplyBytes_ > 0) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBytes_));
   // An empty proxy text also keeps curl from taking one from the environment.
   set(CURLOPT_PROXY, proxy_.constData());
   set(CURLOPT_NOPROXY, "");
@@ -124,23 +130,28 @@ const HttpReply& HttpClient::Perform(const QByteArray& url) {
   reply_.effectiveUrl.clear();
   reply_.charset.clear();
   reply_.body.resize(0);  // keeps the buffer for the next reply
+  replyTooLarge_ = false;
 
   if (!usable_ || curl_easy_setopt(easy_.get(), CURLOPT_URL, url.constData()) != CURLE_OK) {
     reply_.failure = HttpFailure::Transfer;
     reply_.effectiveUrl = QString::fromUtf8(url);
     return reply_;
   }
-  bool readTimedOut = false;
-  const CURLcode result = RunTransfer(&readTimedOut);
-  CollectReplyInfo(result, readTimedOut);
+  bool timedOut = false;
+  const CURLcode result = RunTransfer(&timedOut);
+  CollectReplyInfo(result, timedOut);
+  // What was read of a refused body is of no use; its buffer is given back.
+  if (reply_.failure == HttpFailure::TooLarge) reply_.body = QByteArray();
   return reply_;
 }
 
-// curl_easy_perform's own loop, with the read time-out kept to the
-// millisecond: curl checks its low-speed limit only once a second.
-CURLcode HttpClient::RunTransfer(bool* readTimedOut) {
+// curl_easy_perform's own loop, with the time-outs kept to the millisecond:
+// curl checks its low-speed limit only once a second, and a reply that
+// trickles a byte now and then never trips it.
+CURLcode HttpClient::RunTransfer(bool* timedOut) {
   requestSent_ = false;
-  lastData_ = Clock::now();
+  requestStart_ = Clock::now();
+  lastData_ = requestStart_;
   CURLM* multi = multi_.get();
   if (curl_multi_add_handle(multi, easy_.get()) != CURLM_OK) return kMachineryFailed;
 
@@ -155,8 +166,8 @@ CURLcode HttpClient::RunTransfer(bool* readTimedOut) {
       break;
     }
     const Clock::time_point now = Clock::now();
-    if (ReadTimeOutPassed(now)) {
-      *readTimedOut = true;
+    if (TimeOutPassed(now)) {
+      *timedOut = true;
       break;
     }
     if (curl_multi_poll(multi, nullptr, 0, PollWaitMs(now), nullptr) != CURLM_OK) break;
@@ -166,17 +177,21 @@ CURLcode HttpClient::RunTransfer(bool* readTimedOut) {
   return result;
 }
 
-bool HttpClient::ReadTimeOutPassed(Clock::time_point now) const {
-  return requestSent_ && readTimeout_.count() > 0 && now - lastData_ >= readTimeout_;
+bool HttpClient::TimeOutPassed(Clock::time_point now) const {
+  const bool silent = requestSent_ && readTimeout_.count() > 0 && now - lastData_ >= readTimeout_;
+  const bool overdue = requestTimeout_.count() > 0 && now - requestStart_ >= requestTimeout_;
+  return silent || overdue;
 }
 
 int HttpClient::PollWaitMs(Clock::time_point now) const {
-  if (!requestSent_ || readTimeout_.count() <= 0) return kLongestPollMs;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(readTimeout_ - (now - lastData_));
-  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, kLongestPollMs));
+  Clock::duration wait = std::chrono::milliseconds(kLongestPollMs);
+  if (requestSent_ && readTimeout_.count() > 0) wait = std::min<Clock::duration>(wait, readTimeout_ - (now - lastData_));
+  if (requestTimeout_.count() > 0) wait = std::min<Clock::duration>(wait, requestTimeout_ - (now - requestStart_));
+  const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait);
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(waitMs.count(), 1, kLongestPollMs));
 }
 
-void HttpClient::CollectReplyInfo(CURLcode result, bool readTimedOut) {
+void HttpClient::CollectReplyInfo(CURLcode result, bool timedOut) {
   CURL* easy = easy_.get();
   const char* effectiveUrl = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl) {
@@ -188,8 +203,10 @@ void HttpClient::CollectReplyInfo(CURLcode result, bool readTimedOut) {
     reply_.charset = DeclaredCharset(QByteArrayView(contentType));
   }
 
-  if (readTimedOut || result == CURLE_OPERATION_TIMEDOUT) {
+  if (timedOut || result == CURLE_OPERATION_TIMEDOUT) {
     reply_.failure = HttpFailure::TimedOut;
+  } else if (replyTooLarge_ || result == CURLE_FILESIZE_EXCEEDED) {
+    reply_.failure = HttpFailure::TooLarge;
   } else if (result != CURLE_OK) {
     reply_.failure = HttpFailure::Transfer;
   } else if (reply_.status >= 400) {
@@ -200,6 +217,11 @@ void HttpClient::CollectReplyInfo(CURLcode result, bool readTimedOut) {
 size_t HttpClient::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* client = static_cast<HttpClient*>(self);
   const size_t bytes = size * count;
+  const qint64 cap = client->maxReplyBytes_;
+  if (cap > 0 && client->reply_.body.size() + static_cast<qint64>(bytes) > cap) {
+    client->replyTooLarge_ = true;
+    return 0;  // anything but the byte count makes curl stop the transfer
+  }
   client->reply_.body.append(data, static_cast<qsizetype>(bytes));
   client->lastData_ = Clock::now();
   return bytes;

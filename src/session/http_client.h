@@ -16,8 +16,10 @@ namespace vantuo {
 enum class HttpFailure {
   None,
   Transfer,     // no connection, a broken or cut-short reply, too many redirects
-  TimedOut,     // no connection within the connect time-out, or no data within the read time-out
+  TimedOut,     // no connection within the connect time-out, no data within the read time-out, or
+                // the request not done within the request time-out
   ErrorStatus,  // the reply carried status 400 or above
+  TooLarge,     // the reply body passed the size cap; the transfer was stopped there
 };
 
 // The outcome of one request, kept by the client until its next request.
@@ -43,7 +45,9 @@ QString DecodeBody(const QByteArray& body, const QByteArray& declaredCharset);
 // One libcurl easy handle with its own cookie store and connection, kept alive
 // between requests. Follows redirects (a POST answered by 301/302/303 goes on
 // as a GET, as browsers do) and remembers the address finally reached. The
-// proxy is fixed when the client is made. Belongs to one thread.
+// proxy is fixed when the client is made. Every request ends by the request
+// time-out at the latest, and a body past the size cap is not read on.
+// Belongs to one thread.
 class HttpClient {
  public:
   explicit HttpClient(const ClientSettings& settings);
@@ -69,10 +73,10 @@ class HttpClient {
 
   bool Configure(const ClientSettings& settings);
   const HttpReply& Perform(const QByteArray& url);
-  CURLcode RunTransfer(bool* readTimedOut);
-  bool ReadTimeOutPassed(Clock::time_point now) const;
+  CURLcode RunTransfer(bool* timedOut);
+  bool TimeOutPassed(Clock::time_point now) const;
   int PollWaitMs(Clock::time_point now) const;
-  void CollectReplyInfo(CURLcode result, bool readTimedOut);
+  void CollectReplyInfo(CURLcode result, bool timedOut);
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
@@ -86,10 +90,14 @@ class HttpClient {
   std::unique_ptr<CURL, EasyCleanup> easy_;
   QByteArray proxy_;
   std::chrono::milliseconds readTimeout_;
+  std::chrono::milliseconds requestTimeout_;
+  qint64 maxReplyBytes_;
   bool usable_ = false;
 
   HttpReply reply_;
   bool requestSent_ = false;
+  bool replyTooLarge_ = false;
+  Clock::time_point requestStart_;
   Clock::time_point lastData_;
 };
 

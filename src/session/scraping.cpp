@@ -17,23 +17,39 @@ QString ExtractBetween(const QString& source, const QString& startMarker, const 
   return source.mid(contentStart, end - contentStart);
 }
 
+qsizetype MarkerCursor::NextFrom(qsizetype from) {
+  if (searched_ && (hit_ < 0 || hit_ >= from)) return hit_;
+  hit_ = text_.indexOf(marker_, from);
+  searched_ = true;
+  return hit_;
+}
+
+// The blocks are taken in the order of their start markers; the end of each is
+// the first end marker at or after its start, and it contains mustContain when
+// the first occurrence of mustContain at or after its start ends before that
+// end. Both "first at or after" move forward only, so the walk is one pass.
 QString ExtractBlockContaining(const QString& source, const QString& startMarker,
                                const QString& endMarker, const QString& mustContain) {
-  QString result;
-  if (startMarker.isEmpty()) return result;
-  // Walks positions in source instead of cutting copies of it; dropping the
-  // first character of the working text is moving "from" one on.
+  if (startMarker.isEmpty()) return {};
+  MarkerCursor starts(source, startMarker);
+  MarkerCursor ends(source, endMarker);
+  MarkerCursor wanted(source, mustContain);
+  qsizetype blockStart = -1;
+  qsizetype blockEnd = -1;
   qsizetype from = 0;
   while (true) {
-    const qsizetype start = source.indexOf(startMarker, from);
+    const qsizetype start = starts.NextFrom(from);
     if (start < 0) break;
-    const qsizetype end = source.indexOf(endMarker, start);
+    const qsizetype end = ends.NextFrom(start);
     if (end < 0) break;
-    result = source.mid(start, end - start);
+    blockStart = start;
+    blockEnd = end;
+    const qsizetype inside = wanted.NextFrom(start);
+    if (inside >= 0 && inside + mustContain.size() <= end) break;
     from = start + 1;
-    if (result.contains(mustContain)) break;
   }
-  return result;
+  if (blockStart < 0) return {};
+  return source.mid(blockStart, blockEnd - blockStart);
 }
 
 QString MakeCacheBuster() {

@@ -1,5 +1,6 @@
 #include "session/site_session.h"
 
+#include "platform/settings.h"
 #include "platform/system_proxy.h"
 #include "session/http_client.h"
 #include "session/scraping.h"
@@ -153,6 +154,15 @@ void SiteSession::EnterApp(const AppEntry& app) {
   const QString& root = settings_.siteRoot;
   if (page->contains(root + entry) || page->contains(root + app.installedMarker)) return;
   Get(app.installPath);
+}
+
+ClientSettings ReadClientSettings(const Settings& settings) {
+  ClientSettings client;
+  client.siteRoot = settings.Text(keys::kSiteRoot).trimmed();
+  client.connectTimeoutMs = settings.Number(keys::kConnectTimeoutMs);
+  client.requestTimeoutMs = settings.Number(keys::kRequestTimeoutMs);
+  client.maxReplyBytes = settings.Number(keys::kMaxReplyBytes);
+  return client;
 }
 
 bool CheckSiteReachable(const ClientSettings& settings) {

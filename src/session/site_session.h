@@ -11,6 +11,8 @@
 
 namespace vantuo {
 
+class Settings;
+
 // An http or https address with a host and without a trailing "/"; anything else
 // is refused before a request is sent.
 bool IsUsableSiteRoot(const QString& siteRoot);
@@ -74,6 +76,10 @@ class SiteSession {
   std::unique_ptr<HttpClient> client_;
   QString finalAddress_;
 };
+
+// The site root (blanks trimmed) and the time and size bounds of every request
+// as the settings give them; no proxy.
+ClientSettings ReadClientSettings(const Settings& settings);
 
 // The start-up check: the front page, through a one-off client, carries the
 // site's title.

@@ -1,5 +1,7 @@
 #include "shell/run_controller.h"
 
+#include "session/site_session.h"
+
 #include <QThread>
 #include <QTimer>
 
@@ -36,9 +38,7 @@ void RunController::Close() {
 }
 
 ClientSettings RunController::ClientSettingsNow() const {
-  ClientSettings client;
-  client.siteRoot = settings_.Text(keys::kSiteRoot).trimmed();
-  client.connectTimeoutMs = settings_.Number(keys::kConnectTimeoutMs);
+  ClientSettings client = ReadClientSettings(settings_);
   client.proxy = proxy_;
   return client;
 }

@@ -8,9 +8,15 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -56,11 +62,83 @@ bool CompletelyWritten(QSaveFile& file, const QByteArray& bytes) {
   return true;
 }
 
+#ifdef Q_OS_UNIX
+// The folder of a list file, open and locked against the saves of other
+// processes for as long as this object lives, so that one save never takes
+// another's temporary file for a leftover. No lock when the folder cannot be
+// opened or locked.
+class LockedFolder {
+ public:
+  explicit LockedFolder(const QString& folder)
+      : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~LockedFolder() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+  LockedFolder(const LockedFolder&) = delete;
+  LockedFolder& operator=(const LockedFolder&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct DirectoryClose {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+// A save writes "<name>.XXXXXX" beside the list and renames it over the list;
+// this is that name.
+bool IsTemporaryNameOf(const QByteArray& entry, const QByteArray& fileName) {
+  constexpr qsizetype kRandomChars = 6;
+  if (entry.size() != fileName.size() + 1 + kRandomChars || !entry.startsWith(fileName + '.')) return false;
+  const QByteArray random = entry.right(kRandomChars);
+  return std::all_of(random.cbegin(), random.cend(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Removes what saves killed between writing their temporary file and the
+// rename left: the old list with its passwords, which would outlive their
+// removal from the list. Only regular files of this user, of exactly that name.
+void RemoveLeftovers(const LockedFolder& folder, const QString& fileName) {
+  if (folder.fd() < 0) return;
+  const int listFd = ::dup(folder.fd());
+  if (listFd < 0) return;
+  const std::unique_ptr<DIR, DirectoryClose> directory(::fdopendir(listFd));
+  if (!directory) {
+    ::close(listFd);
+    return;
+  }
+  const QByteArray name = QFile::encodeName(fileName);
+  QByteArrayList leftovers;
+  while (const dirent* entry = ::readdir(directory.get())) {
+    if (IsTemporaryNameOf(QByteArray(entry->d_name), name)) leftovers.append(QByteArray(entry->d_name));
+  }
+  for (const QByteArray& leftover : std::as_const(leftovers)) {
+    struct stat info {};
+    if (::fstatat(folder.fd(), leftover.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) ::unlinkat(folder.fd(), leftover.constData(), 0);
+  }
+}
+#endif
+
 int CommitAtomically(const QString& path, const QByteArray& bytes) {
-  const bool isNew = !QFileInfo::exists(path);
+#ifdef Q_OS_UNIX
+  const QFileInfo target(path);
+  const LockedFolder folder(target.absolutePath());
+  RemoveLeftovers(folder, target.fileName());
+#endif
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return kStorageFailed;
-  const bool ownerOnly = !isNew || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // The new file would take over the modes of the one it replaces; a list
+  // file is owner-only whatever the old one was.
+  const bool ownerOnly = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (!ownerOnly || !CompletelyWritten(file, bytes)) {
     file.cancelWriting();
     return kStorageFailed;

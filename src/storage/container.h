@@ -73,7 +73,9 @@ ContainerText ReadContainerFile(const QString& path, const ContainerLayout& layo
 
 // Writes a container file with a fresh header through a temporary file in the
 // same folder that replaces the old file only once it is complete. A failure
-// keeps the old file as it was. A new file is readable by its owner only.
+// keeps the old file as it was. The file is left readable by its owner only,
+// also when the old one was not. The temporary files that killed saves of the
+// same file left behind are removed first.
 int WriteContainerFile(const QString& path, const ContainerLayout& layout, quint32 delta, const QString& text);
 
 }  // namespace vantuo

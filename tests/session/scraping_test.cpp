@@ -1,6 +1,7 @@
 #include "session/scraping.h"
 
 #include <QJsonArray>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,56 @@ TEST(ExtractBlockContaining, Cases) {
     EXPECT_EQ(ExtractBlockContaining(S(c.source), S("var  g"), S("END"), S("function  acc()")), S(c.expected))
         << c.source;
   }
+}
+
+// The steps as they read: cut copies of the working text, block by block.
+QString BlockByCopies(const QString& source, const QString& startMarker, const QString& endMarker,
+                      const QString& mustContain) {
+  QString working = source;
+  QString result;
+  while (true) {
+    const qsizetype start = startMarker.isEmpty() ? -1 : working.indexOf(startMarker);
+    if (start < 0) break;
+    working = working.mid(start);
+    const qsizetype end = working.indexOf(endMarker);
+    if (end < 0) break;
+    result = working.left(end);
+    working = working.mid(1);
+    if (result.contains(mustContain)) break;
+  }
+  return result;
+}
+
+// Random texts over a few letters, with markers that overlap each other and
+// themselves: the walk gives what the copying steps give.
+TEST(ExtractBlockContaining, SameBlockAsTheCopyingStepsOnRandomTexts) {
+  QRandomGenerator random(7);
+  const auto text = [&random](qsizetype longest) {
+    QString made;
+    const qsizetype size = random.bounded(longest + 1);
+    for (qsizetype i = 0; i < size; ++i) made += QChar(u'a' + random.bounded(3));
+    return made;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const QString source = text(30);
+    const QString start = text(2);
+    const QString end = text(2);
+    const QString must = text(3);
+    ASSERT_EQ(ExtractBlockContaining(source, start, end, must), BlockByCopies(source, start, end, must))
+        << source.toStdString() << " | " << start.toStdString() << " | " << end.toStdString() << " | "
+        << must.toStdString();
+  }
+}
+
+TEST(MarkerCursor, FindsEachOccurrenceOnceAndRemembersAMissingOne) {
+  const QString text = S("ab ab ab");
+  MarkerCursor cursor(text, S("ab"));
+  EXPECT_EQ(cursor.NextFrom(0), 0);
+  EXPECT_EQ(cursor.NextFrom(0), 0);
+  EXPECT_EQ(cursor.NextFrom(1), 3);
+  EXPECT_EQ(cursor.NextFrom(3), 3);
+  EXPECT_EQ(cursor.NextFrom(7), -1);
+  EXPECT_EQ(cursor.NextFrom(8), -1);
 }
 
 TEST(CacheBuster, IsTEqualsANumberBelowAHundredAndSafeAcrossThreads) {

@@ -3,6 +3,7 @@
 #include "session/scraping.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 
@@ -30,15 +31,14 @@ QString BelievableStay(const QString& stay) {
   return stay;
 }
 
-// The token, the own uid and name, and the cash.
-void ReadOwnFacts(const QString& page, HouseStatus& status) {
-  const QString verify = ExtractBetween(page, QStringLiteral("var verify = \""), QStringLiteral("\";"));
-  if (!verify.isEmpty()) status.HouseVerify = verify;
-  const qsizetype underscore = status.HouseVerify.indexOf(QLatin1Char('_'));
-  status.ownUid = underscore < 0 ? QString() : status.HouseVerify.left(underscore);
-  status.ownName = ExtractBetween(page, QStringLiteral("<a href=\"/home/\" class=\"sl2\">"), QStringLiteral("</a>"));
-  status.cash =
-      ExtractBetween(FromFirst(page, QStringLiteral("现金：")), QStringLiteral("title=\""), QStringLiteral("元\">"));
+// The text between an occurrence and its end marker, when the end marker lies
+// before limit (where the next link begins): an end beyond it belongs to a
+// later link, so this link is taken to have none. Keeps every piece cut from
+// a page of many links inside its own link, and the walk over them linear.
+QString CutBefore(const QString& text, MarkerCursor& ends, qsizetype from, qsizetype limit) {
+  const qsizetype end = ends.NextFrom(from);
+  if (end < 0 || end + ends.markerSize() > limit) return {};
+  return text.mid(from, end - from);
 }
 
 // Where the account lives and since when. A friend's house is read for the
@@ -67,32 +67,6 @@ bool ReadWhereLiving(SiteSession& session, const QString& page, HouseStatus& sta
   return true;
 }
 
-// The path (without its leading "/") of the friend list that the page's stay
-// script opens; empty when the page names none.
-QString FriendListPath(const QString& page) {
-  const QString script = ExtractBetween(page, QStringLiteral("function mystay()"), QStringLiteral("}"));
-  return ExtractBetween(script, QStringLiteral("url = '/"), QStringLiteral("';"));
-}
-
-// The friends linked on the list page; true when at least one was taken.
-bool ReadFriends(QString list, HouseStatus& status) {
-  bool found = false;
-  while (true) {
-    const qsizetype at = list.indexOf(kGotoUserMark);
-    if (at < 0) break;
-    const QString uid = ExtractBetween(list, kGotoUserMark, QStringLiteral(");"));
-    list.remove(0, at + 1);
-    if (uid.isEmpty() || uid == status.ownUid) continue;
-    const bool known = std::any_of(status.friends.cbegin(), status.friends.cend(),
-                                   [&uid](const HouseFriend& listed) { return listed.uid == uid; });
-    if (known) continue;
-    // The name is the text of this same link.
-    status.friends.append({uid, ExtractBetween(list, QStringLiteral(">"), QStringLiteral("</a>"))});
-    found = true;
-  }
-  return found;
-}
-
 // Posts the stay a stay link's arguments "fuid,tuid,roomid" ask for; false when
 // the request failed.
 bool PostStay(HousePlay& play, const QString& arguments) {
@@ -107,18 +81,6 @@ bool PostStay(HousePlay& play, const QString& arguments) {
       QStringLiteral("status=0"),
   };
   return play.session.PostForm(QStringLiteral("/house/stayhouse.php"), form).has_value();
-}
-
-QStringList RoomIds(QString house, const QString& friendUid) {
-  const QString roomMark = QStringLiteral("<a href=\"/~house/index.php?fuid=") + friendUid + QStringLiteral("&roomid=");
-  QStringList rooms;
-  while (true) {
-    const qsizetype at = house.indexOf(roomMark);
-    if (at < 0) break;
-    rooms.append(ExtractBetween(house, roomMark, QStringLiteral("\">")));
-    house.remove(0, at + 1);
-  }
-  return rooms;
 }
 
 // One MoveHouse call once the credentials are there.
@@ -224,18 +186,72 @@ class HouseMover {
 
 QString HousePagePath() { return QStringLiteral("/app/app.php?aid=1062&") + MakeCacheBuster(); }
 
+// The token, the own uid and name, and the cash.
+void ReadOwnHouseFacts(const QString& page, HouseStatus& status) {
+  const QString verify = ExtractBetween(page, QStringLiteral("var verify = \""), QStringLiteral("\";"));
+  if (!verify.isEmpty()) status.HouseVerify = verify;
+  const qsizetype underscore = status.HouseVerify.indexOf(QLatin1Char('_'));
+  status.ownUid = underscore < 0 ? QString() : status.HouseVerify.left(underscore);
+  status.ownName = ExtractBetween(page, QStringLiteral("<a href=\"/home/\" class=\"sl2\">"), QStringLiteral("</a>"));
+  status.cash =
+      ExtractBetween(FromFirst(page, QStringLiteral("现金：")), QStringLiteral("title=\""), QStringLiteral("元\">"));
+}
+
+QString HouseFriendListPath(const QString& page) {
+  const QString script = ExtractBetween(page, QStringLiteral("function mystay()"), QStringLiteral("}"));
+  return ExtractBetween(script, QStringLiteral("url = '/"), QStringLiteral("';"));
+}
+
+bool ReadHouseFriends(const QString& list, HouseStatus& status) {
+  MarkerCursor links(list, kGotoUserMark);
+  MarkerCursor uidEnds(list, QStringLiteral(");"));
+  MarkerCursor tagEnds(list, QStringLiteral(">"));
+  MarkerCursor nameEnds(list, QStringLiteral("</a>"));
+  QSet<QString> listed;
+  for (const HouseFriend& known : std::as_const(status.friends)) listed.insert(known.uid);
+  bool found = false;
+  for (qsizetype at = links.NextFrom(0); at >= 0;) {
+    const qsizetype next = links.NextFrom(at + 1);
+    const qsizetype limit = next < 0 ? list.size() : next;
+    const QString uid = CutBefore(list, uidEnds, at + kGotoUserMark.size(), limit);
+    if (!uid.isEmpty() && uid != status.ownUid && !listed.contains(uid)) {
+      // The name is the text of this same link.
+      const qsizetype tagEnd = tagEnds.NextFrom(at + 1);
+      const QString name = tagEnd < 0 || tagEnd >= limit ? QString() : CutBefore(list, nameEnds, tagEnd + 1, limit);
+      status.friends.append({uid, name});
+      listed.insert(uid);
+      found = true;
+    }
+    at = next;
+  }
+  return found;
+}
+
+QStringList HouseRoomIds(const QString& house, const QString& friendUid) {
+  const QString roomMark = QStringLiteral("<a href=\"/~house/index.php?fuid=") + friendUid + QStringLiteral("&roomid=");
+  MarkerCursor rooms(house, roomMark);
+  MarkerCursor roomEnds(house, QStringLiteral("\">"));
+  QStringList ids;
+  for (qsizetype at = rooms.NextFrom(0); at >= 0;) {
+    const qsizetype next = rooms.NextFrom(at + 1);
+    ids.append(CutBefore(house, roomEnds, at + roomMark.size(), next < 0 ? house.size() : next));
+    at = next;
+  }
+  return ids;
+}
+
 int ReadHouseStatus(HousePlay& play) {
   HouseStatus& status = play.state.houseStatus;
   const std::optional<QString> page = play.session.Get(HousePagePath());
   if (!page) return 0;
-  ReadOwnFacts(*page, status);
+  ReadOwnHouseFacts(*page, status);
   if (!ReadWhereLiving(play.session, *page, status)) return 0;
   status.friends.clear();
-  const QString listPath = FriendListPath(*page);
+  const QString listPath = HouseFriendListPath(*page);
   if (listPath.isEmpty()) return 2;
   const std::optional<QString> list = play.session.Get(QLatin1Char('/') + listPath);
   if (!list) return 2;
-  return ReadFriends(*list, status) ? 3 : 2;
+  return ReadHouseFriends(*list, status) ? 3 : 2;
 }
 
 int StayAtFriend(HousePlay& play, const QString& friendUid) {
@@ -249,7 +265,7 @@ int StayAtFriend(HousePlay& play, const QString& friendUid) {
   }
   // A house of several rooms: every room page that offers a stay gets a request.
   int result = 0;
-  for (const QString& room : RoomIds(*house, friendUid)) {
+  for (const QString& room : HouseRoomIds(*house, friendUid)) {
     const std::optional<QString> roomPage =
         play.session.Get(QStringLiteral("/~house/index.php?fuid=") + friendUid + QStringLiteral("&roomid=") + room);
     if (!roomPage) return result;

@@ -30,6 +30,19 @@ int StayAtFriend(HousePlay& play, const QString& friendUid);
 // synced lowers its minute count to this account's minutes.
 int MoveHouse(HousePlay& play, const QString& email, const QString& password);
 
+// The readers of single pages, in time linear in the page.
+// The token, the own uid and name, and the cash of the house page.
+void ReadOwnHouseFacts(const QString& page, HouseStatus& status);
+// The path (without its leading "/") of the friend list that the house page's
+// stay script opens; empty when the page names none.
+QString HouseFriendListPath(const QString& page);
+// Appends the friends linked on the list page, in page order, skipping the own
+// uid and uids listed already; true when at least one was added. A link whose
+// uid or name would only end inside a later link has none.
+bool ReadHouseFriends(const QString& list, HouseStatus& status);
+// The room ids a friend's house page links, in page order.
+QStringList HouseRoomIds(const QString& house, const QString& friendUid);
+
 // "/app/app.php?aid=1062&" and a fresh cache buster.
 QString HousePagePath();
 

@@ -1,5 +1,6 @@
 #include "games/parking/parking_readers.h"
 
+#include "games/parking/exchange_sort.h"
 #include "platform/settings.h"
 #include "session/page_script.h"
 #include "session/scraping.h"
@@ -59,20 +60,6 @@ ParkingCar CarFrom(const QJsonObject& object) {
   car.park_profit = Member(object, QStringLiteral("park_profit"));
   car.park_moneyminute = Member(object, QStringLiteral("park_moneyminute"));
   return car;
-}
-
-// Highest key first, by plain exchanges: entries with equal keys are never
-// exchanged with each other, so their order is the one the exchanges leave.
-template <typename T>
-void ExchangeSortDescending(QVector<T>& items, QVector<qint64>& keys) {
-  for (qsizetype i = 0; i + 1 < items.size(); ++i) {
-    for (qsizetype k = items.size() - 1; k > i; --k) {
-      if (keys[i] < keys[k]) {
-        std::swap(items[i], items[k]);
-        std::swap(keys[i], keys[k]);
-      }
-    }
-  }
 }
 
 // The "full" member in its raw notation: a string is cut at `",`, a number at ",".
