@@ -157,7 +157,13 @@ TfrMain::TfrMain(ShellServices services, QWidget* parent)
 
 // Runs still active are asked to stop and waited for before the controls
 // they report to go.
-TfrMain::~TfrMain() { runs_->Close(); }
+TfrMain::~TfrMain() {
+  // The presenter goes first: controls torn down below must not reach a host
+  // that is gone.
+  delete options_;
+  options_ = nullptr;
+  runs_->Close();
+}
 
 RunHost& TfrMain::runHost() { return *runs_; }
 
@@ -451,7 +457,9 @@ void TfrMain::BuildPriceLevelMenu() {
 
 void TfrMain::ConnectControls() {
   options_->ConnectControls();
-  connect(cbbUser_, &QComboBox::currentTextChanged, this, [this] { options_->ManualUserChanged(accountsShown_); });
+  connect(cbbUser_, &QComboBox::currentTextChanged, this, [this] {
+    if (options_) options_->ManualUserChanged(accountsShown_);
+  });
 
   connect(pages_, &QTabWidget::currentChanged, this, &TfrMain::ShowPaneOfPage);
   connect(btnParking_, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Park); });
