@@ -150,6 +150,7 @@ TfrMain::TfrMain(ShellServices services, QWidget* parent)
   if (services_.makeRun) {
     parkingRun_ = services_.makeRun(RunKind::Parking, *this, scheduler_.houseCycle(), *workers_);
     houseRun_ = services_.makeRun(RunKind::House, *this, scheduler_.houseCycle(), *workers_);
+    sellRun_ = services_.makeRun(RunKind::Selling, *this, scheduler_.houseCycle(), *workers_);
   }
 
   BuildWindow();
@@ -164,6 +165,7 @@ TfrMain::~TfrMain() {
   workers_->RequestStop();
   parkingRun_.reset();
   houseRun_.reset();
+  sellRun_.reset();
   workers_.reset();
 }
 
@@ -305,7 +307,7 @@ QWidget* TfrMain::BuildHousePage() {
   seHouseLoopTime_ = HoursBox(24, 1, QStringLiteral("seHouseLoopTime"), page);
   btnHouseAuto_ = Button(QStringLiteral("自动执行"), QStringLiteral("btnHouseAuto"), page);
   btnSell_ = Button(QStringLiteral("全部出售"), QStringLiteral("btnSell"), page);
-  btnSell_->setEnabled(false);  // the fruit-selling worker is not part of this program yet
+  btnSell_->setEnabled(sellRun_ != nullptr);
 
   auto* side = new QVBoxLayout;
   side->addWidget(CycleRow(cbHouseLoop_, seHouseLoopTime_, page));
@@ -479,6 +481,7 @@ void TfrMain::ConnectOptionCopy() {
   connect(cbbUser_->lineEdit(), &QLineEdit::returnPressed, btnParking_, &QPushButton::click);
   connect(btnAuto_, &QPushButton::clicked, this, [this] { scheduler_.ParkingAutoClicked(); });
   connect(btnHouseAuto_, &QPushButton::clicked, this, [this] { scheduler_.HouseAutoClicked(); });
+  connect(btnSell_, &QPushButton::clicked, this, &TfrMain::SellAllFruit);
   connect(clbUser_, &CheckListBox::DoubleClicked, this, [this] { OpenAccountInBrowser(*clbUser_); });
   connect(clbHouseUser_, &CheckListBox::DoubleClicked, this, [this] { OpenAccountInBrowser(*clbHouseUser_); });
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -640,6 +643,7 @@ void TfrMain::RunBegan(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
     if (kind == RunKind::Parking) scheduler_.BeginParkingRun();
     if (kind == RunKind::House) scheduler_.BeginHouseRun();
+    if (kind == RunKind::Selling) btnSell_->setEnabled(false);
   });
 }
 
@@ -656,6 +660,7 @@ void TfrMain::RunEnded(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
     if (kind == RunKind::Parking) scheduler_.EndParkingRun();
     if (kind == RunKind::House) scheduler_.EndHouseRun();
+    if (kind == RunKind::Selling) btnSell_->setEnabled(true);
   });
 }
 
@@ -714,6 +719,26 @@ void TfrMain::QueryClock() {
 
 // The notice worker arrives with the maker services.
 void TfrMain::StartNoticeWorker() {}
+
+// ---------------------------------------------------------------- fruit selling
+
+// "全部出售": the selling job over the accounts ticked in the house account
+// list. The button stays disabled until the job's end hook gives it back (on
+// every path); a job not started gives it back at once.
+void TfrMain::SellAllFruit() {
+  if (!sellRun_) return;
+  btnSell_->setEnabled(false);
+  if (sellRun_->Running()) {
+    // The last sale is still returning from its end hook.
+    QTimer::singleShot(kRelaunchMs, this, &TfrMain::SellAllFruit);
+    return;
+  }
+  JobRequest request;
+  request.client = ClientSettingsNow();
+  request.accounts = services_.accounts->Snapshot();
+  request.accountTicks = clbHouseUser_->CheckedStates();
+  if (!sellRun_->StartJob(std::move(request))) btnSell_->setEnabled(true);
+}
 
 // ---------------------------------------------------------------- options
 

@@ -126,6 +126,7 @@ class TfrMain final : public QMainWindow, public RunHost, private SchedulerOwner
   void StartVote();
   QString ProgramPath(const QString& name) const;
   void SetPriceLevel(int level);
+  void SellAllFruit();
 
   ShellServices services_;
   const Settings& settings_;
@@ -139,6 +140,7 @@ class TfrMain final : public QMainWindow, public RunHost, private SchedulerOwner
   std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<RunStarter> parkingRun_;
   std::unique_ptr<RunStarter> houseRun_;
+  std::unique_ptr<RunStarter> sellRun_;
 
   AccountList accountsShown_;
   ProxySettings proxy_;
