@@ -123,7 +123,7 @@ bool RunPhase(int workerCount, int delayMs, double pauseScale, Phase& phase) {
     WorkerPool workers(host, clock, settings, pauseScale);
     for (int i = 0; i < workerCount; ++i) {
       const FriendGardenOrder order{accounts.at(i).email, accounts.at(i).password, true, true};
-      workers.Start([order, client](RunContext& context) { RunFriendGardenWorker(context, client, order); });
+      StartFriendGardens(workers, client, order);
     }
     workers.WaitAll();
   }

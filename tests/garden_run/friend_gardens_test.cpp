@@ -311,9 +311,7 @@ TEST(FriendGardens, AStopEndsAWorkerAtItsNextPause) {
   // Each pause of 50 ms lasts 1 s here: a visit that did not stop takes 10 s.
   SystemClock clock;
   WorkerPool workers(rig.host, clock, rig.settings, 20.0);
-  const ClientSettings client = rig.Client();
-  const FriendGardenOrder order{rig.Email(0), rig.Password(0), true, false};
-  ASSERT_TRUE(workers.Start([&](RunContext& context) { RunFriendGardenWorker(context, client, order); }));
+  ASSERT_TRUE(StartFriendGardens(workers, rig.Client(), FriendGardenOrder{rig.Email(0), rig.Password(0), true, false}));
   while (rig.RequestsOf(0, GardenPath("getfriendmature.php")).isEmpty()) QThread::msleep(5);
 
   workers.RequestStop();

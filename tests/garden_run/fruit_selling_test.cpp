@@ -2,6 +2,7 @@
 
 #include "garden_run/garden_rig.h"
 #include "games/garden/garden_module.h"
+#include "games/run_threads.h"
 #include "run/game_run.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,26 @@ TEST(FruitSelling, SilentFailuresServeTheNextAccount) {
     EXPECT_EQ(rig.Lines(kHarvestPane), expected) << c.name;
     EXPECT_EQ(rig.host.Hooks(), kSellHooks) << c.name;
   }
+}
+
+// The sale on its own thread, as the window starts it.
+TEST(FruitSelling, TSellfruitThreadRunsTheJob) {
+  SellingRig rig;
+  ASSERT_TRUE(rig.started());
+  rig.Store(2, {{kWatermelon, 2}});
+  GameRegistry games;
+  games.Register(GardenModule(PlayedGardenSteps(nullptr)));
+  TSellfruitThread thread(games, rig.host, rig.clock, rig.settings, 0.0);
+  JobRequest request;
+  request.client = rig.Client();
+  for (int i = 0; i < 3; ++i) request.accounts.Append(rig.Email(i), rig.Password(i));
+  request.accountTicks = {false, false, true};
+
+  ASSERT_TRUE(thread.StartJob(request));
+  thread.Wait();
+
+  EXPECT_EQ(rig.Lines(kHarvestPane), QStringList{rig.Sold(2, "卖出2个，总计60元")});
+  EXPECT_EQ(rig.host.Hooks(), kSellHooks);
 }
 
 // A request that fails ends the whole job: the account is logged out, the

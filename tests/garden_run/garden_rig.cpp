@@ -68,7 +68,7 @@ OwnGardenResult GardenRig::TendOwn(int i) {
 }
 
 void GardenRig::RunWorker(int i, bool steal, bool help) {
-  RunFriendGardenWorker(context, Client(), FriendGardenOrder{Email(i), Password(i), steal, help});
+  THavestThread{Client(), FriendGardenOrder{Email(i), Password(i), steal, help}}(context);
 }
 
 void GardenRig::Sell(const QVector<bool>& ticks) {

@@ -69,7 +69,7 @@ class GardenRig {
 
   // TendOwnGarden for account i over a session of its own.
   OwnGardenResult TendOwn(int i);
-  // A friends' garden worker's whole life for account i, on this thread.
+  // A friends' garden worker's whole life (THavestThread) for account i, on this thread.
   void RunWorker(int i, bool steal, bool help);
   // The selling job over all accounts, ticked as given.
   void Sell(const QVector<bool>& ticks);

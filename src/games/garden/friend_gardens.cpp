@@ -174,9 +174,13 @@ FriendGardensResult VisitFriendGardens(RunContext& context, const ClientSettings
   return result;
 }
 
-void RunFriendGardenWorker(RunContext& context, const ClientSettings& client, const FriendGardenOrder& order) {
+void THavestThread::operator()(RunContext& context) const {
   VisitFriendGardens(context, client, order);
   context.Log(QLatin1Char('[') + order.email + QStringLiteral("]结束"), kHarvestPane, kBlue);
+}
+
+bool StartFriendGardens(WorkerPool& workers, const ClientSettings& client, const FriendGardenOrder& order) {
+  return workers.Start(THavestThread{client, order});
 }
 
 }  // namespace vantuo

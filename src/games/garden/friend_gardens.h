@@ -5,6 +5,7 @@
 // stealing, the friends' charity plots and help, all in the harvest pane.
 
 #include "run/run_context.h"
+#include "run/worker_pool.h"
 #include "session/client_settings.h"
 
 #include <QString>
@@ -49,7 +50,17 @@ enum class FriendGardensResult {
 // after a failed log-in). A stop request ends it at its next pause.
 FriendGardensResult VisitFriendGardens(RunContext& context, const ClientSettings& client, const FriendGardenOrder& order);
 
-// THavestThread: the visit, then "[" + e-mail + "]结束" whatever happened.
-void RunFriendGardenWorker(RunContext& context, const ClientSettings& client, const FriendGardenOrder& order);
+// The work of one friends' garden worker: the visit, then "[" + e-mail +
+// "]结束" whatever happened.
+struct THavestThread {
+  ClientSettings client;
+  FriendGardenOrder order;
+  void operator()(RunContext& context) const;
+};
+
+// Starts the friends' garden worker of an account on a thread of workers and
+// returns at once; false when no worker could be started (the pool is
+// closing). Nobody waits for the worker but the pool.
+bool StartFriendGardens(WorkerPool& workers, const ClientSettings& client, const FriendGardenOrder& order);
 
 }  // namespace vantuo

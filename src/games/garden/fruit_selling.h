@@ -7,7 +7,7 @@
 
 namespace vantuo {
 
-// Sells the fruit store of each account of request.accounts whose tick in
+// TSellfruitThread's job: sells the fruit store of each account of request.accounts whose tick in
 // request.accountTicks is set, in list order, and logs what each sold in the
 // harvest pane. A failed log-in skips the account silently; a failed request
 // ends the whole job (the account is logged out first).

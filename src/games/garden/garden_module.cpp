@@ -26,9 +26,7 @@ GardenSteps PlayedGardenSteps(WorkerPool* workers) {
     steps.startFriendGardens = [workers](AccountPlay& play, bool steal, bool help) {
       // The worker has its own copies: the account's session and the run go on
       // without it.
-      const FriendGardenOrder order{play.email, play.password, steal, help};
-      const ClientSettings client = play.session.settings();
-      workers->Start([order, client](RunContext& context) { RunFriendGardenWorker(context, client, order); });
+      StartFriendGardens(*workers, play.session.settings(), FriendGardenOrder{play.email, play.password, steal, help});
     };
   }
   steps.sellFruit = &SellFruit;
