@@ -17,6 +17,7 @@ class GameRunStarter final : public RunStarter {
   bool Start(const ClientSettings& client, const AccountList& accounts) override {
     return thread_.Start(client, accounts);
   }
+  bool StartJob(JobRequest request) override { return thread_.StartJob(std::move(request)); }
   bool Running() const override { return thread_.Running(); }
 
  private:

@@ -100,12 +100,13 @@ QString UsageText() {
       "  parking [--accounts 0,2,...] [--options DIGITS]  one automatic parking run\n"
       "  parking --manual park|ticket|report --email E --password P\n"
       "  house   [--accounts 0,2,...] [--options DIGITS] [--price-level 1-5]\n"
+      "  sell    [--accounts 0,2,...]                    sell the fruit stores\n"
       "  check-site                                      one start-up check of the site\n"
       "  accounts list | add E P | remove E | main E\n"
       "  list slave|bite|rest  list | add ID | remove ID\n"
       "  shield  list | add PROTECTED PROTECTOR | remove PROTECTED\n"
       "  settings show | set-parking DIGITS LOOP HOURS | set-house DIGITS LOOP HOURS\n"
-      "With --demo and no command: a parking run and a house run on the built-in demo site.\n");
+      "With --demo and no command: a parking run, a house run and a sale on the built-in demo site.\n");
 }
 
 }  // namespace vantuo::cli

@@ -3,6 +3,8 @@
 #include "cli/console_host.h"
 #include "cli/house_command.h"
 #include "cli/parking_command.h"
+#include "cli/run_arguments.h"
+#include "cli/sell_command.h"
 #include "cli/storage_commands.h"
 #include "demosite/demo_site.h"
 #include "games/built_in_games.h"
@@ -97,7 +99,9 @@ int CliProgram::Dispatch(const QStringList& command) {
     err_ << "vantuo-cli: check-site takes no arguments\n";
     return 2;
   }
-  if (name == QLatin1String("parking") || name == QLatin1String("house")) return RunGame(command);
+  if (name == QLatin1String("parking") || name == QLatin1String("house") || name == QLatin1String("sell")) {
+    return RunGame(command);
+  }
   err_ << "vantuo-cli: unknown command " << name << " (vantuo-cli --help shows the usage)\n";
   return 2;
 }
@@ -128,9 +132,15 @@ int CliProgram::RunGame(const QStringList& command) {
   // that all their lines are printed.
   WorkerPool workers(host, clock, settings_, options_.pauseScale);
   const GameRegistry games = BuiltInGames({cycle, &workers, &stores});
-  const int status = command.front() == QLatin1String("house")
-                         ? RunHouseCommand(command, context, client, accounts.Snapshot(), games, err_)
-                         : RunParkingCommand(command, context, client, accounts.Snapshot(), games, err_);
+  const QString& name = command.front();
+  int status = kRan;
+  if (name == QLatin1String("house")) {
+    status = RunHouseCommand(command, context, client, accounts.Snapshot(), games, err_);
+  } else if (name == QLatin1String("sell")) {
+    status = RunSellCommand(command, context, client, accounts.Snapshot(), games, err_);
+  } else {
+    status = RunParkingCommand(command, context, client, accounts.Snapshot(), games, err_);
+  }
   workers.WaitAll();
   return status;
 }
@@ -142,10 +152,13 @@ int CliProgram::RunDemoTour() {
   }
   out_ << "demo site: " << demoSite_->root() << "\n";
   out_.flush();
-  // Park and ticket, then move house and send the pets to work.
+  // Park and ticket; move house, send the pets to work, work the gardens
+  // (harvest, sow, steal, help); then sell the fruit.
   const int parking = RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("11")});
   if (parking != 0) return parking;
-  return RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("101")});
+  const int house = RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("1011011001")});
+  if (house != 0) return house;
+  return RunGame({QStringLiteral("sell")});
 }
 
 }  // namespace vantuo::cli

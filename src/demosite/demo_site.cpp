@@ -89,6 +89,10 @@ qsizetype RouteFit(const Route& route, const QString& method, const QString& pat
   return fit + (namedMethod ? 1 : 0);
 }
 
+// Enough threads that clients working at once (a run and the workers it
+// starts) are served at once, also while replies are held back on purpose.
+constexpr size_t kServerThreads = 24;
+
 // httplib listens with a backlog of 5: beyond that, clients that connect at
 // the same moment lose their SYN and retry only a second later. Once bound,
 // the listening socket gets the system's full backlog.
@@ -104,6 +108,7 @@ class LoopbackServer final : public httplib::Server {
 // a port with another listener. Replies go out without Nagle's delay: httplib
 // writes headers and body separately, which would otherwise cost ~40 ms each.
 void ConfigureConnections(httplib::Server& server) {
+  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server.set_tcp_nodelay(true);
   server.set_keep_alive_max_count(1);
   server.set_keep_alive_timeout(1);
@@ -124,6 +129,7 @@ struct DemoSite::Impl {
   const bool gbk;
   std::vector<Route> routes;
   QMap<int, RegisteredApp> apps;
+  QHash<QPair<int, QString>, Handler> appPages;  // by aid and url
   QHash<QString, QString> sessions;  // session id to uid
   std::deque<DemoRequest> requests;
   std::deque<PendingFault> faults;
@@ -173,6 +179,7 @@ void DemoSite::Impl::Serve(const httplib::Request& request, httplib::Response& r
   } catch (...) {
     reply = ErrorReply(500, ServerErrorPage());
   }
+  if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
   Write(reply, response);
 }
 
@@ -295,6 +302,10 @@ Reply DemoSite::Impl::AppPage(const Call& call) const {
   const RegisteredApp* registered = FindApp(call.request);
   if (!registered) return Reply::Page(UnknownAppPage());
   if (!call.account->installedApps.contains(registered->app.aid)) return Reply::Page(InstallPage(registered->app));
+  if (call.request.HasQuery(QStringLiteral("url"))) {
+    const auto page = appPages.constFind({registered->app.aid, call.request.Query(QStringLiteral("url"))});
+    if (page != appPages.cend()) return (*page)(call);
+  }
   if (registered->page) return registered->page(call);
   return Reply::Page(InstalledAppPage(call.world.root(), registered->app));
 }
@@ -426,6 +437,11 @@ void DemoSite::Handle(const QString& method, const QString& path, Handler handle
 void DemoSite::RegisterApp(const DemoApp& app, Handler page) {
   const std::lock_guard lock(impl_->mutex);
   impl_->apps.insert(app.aid, {app, std::move(page)});
+}
+
+void DemoSite::RegisterAppPage(int aid, const QString& url, Handler page) {
+  const std::lock_guard lock(impl_->mutex);
+  impl_->appPages.insert({aid, url}, std::move(page));
 }
 
 GameModule& DemoSite::AddModule(std::unique_ptr<GameModule> module) {

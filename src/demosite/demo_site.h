@@ -80,6 +80,10 @@ class DemoSite {
   // "/app/app.php?aid=N..." for an account that has it installed; without a
   // page the site shows one that links root() + app.indexPath.
   void RegisterApp(const DemoApp& app, Handler page = {});
+  // Draws "/app/app.php?aid=N&url=U..." (for an account that has application
+  // N installed) with page instead of the application's own page: the pages
+  // of a game that lives inside another game's application.
+  void RegisterAppPage(int aid, const QString& url, Handler page);
   // Keeps module and calls its Install. Call before Start.
   GameModule& AddModule(std::unique_ptr<GameModule> module);
   template <class Module>

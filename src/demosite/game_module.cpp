@@ -1,6 +1,7 @@
 #include "demosite/game_module.h"
 
 #include "demosite/demo_site.h"
+#include "demosite/garden_game.h"
 #include "demosite/hit_counter.h"
 #include "demosite/house_game.h"
 #include "demosite/parking_game.h"
@@ -12,6 +13,7 @@ void AddGameModules(DemoSite& site) {
   site.AddModule(std::make_unique<ParkingModule>());
   site.AddModule(std::make_unique<HitCounterModule>());
   site.AddModule(std::make_unique<HouseModule>());
+  site.AddModule(std::make_unique<GardenGame>());
 }
 
 }  // namespace vantuo::demo

@@ -48,6 +48,7 @@ struct Reply {
   QString location;                      // sent as Location; a path from the site root is made absolute
   QByteArray contentType = "text/html";  // the site adds "; charset=..."
   QList<QPair<QByteArray, QByteArray>> headers;
+  int delayMs = 0;  // the site waits this long before it answers, without holding its lock
 
   static Reply Page(const QString& html);
   static Reply Json(const QString& json);

@@ -16,7 +16,7 @@ GameRegistry BuiltInGames(const GameEnvironment& environment) {
   games.Register(TradingModule());
   games.Register(HouseModule(environment.houseCycle));
   games.Register(BiteModule());
-  games.Register(GardenModule());
+  games.Register(GardenModule(PlayedGardenSteps(environment.workers)));
   return games;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The threads of the two cycles, by the names the rest of the program knows
-// them by. Both are the frame's GameRunThread for their kind.
+// The threads of the two cycles and of the fruit sale, by the names the rest
+// of the program knows them by. Each is the frame's GameRunThread for its kind.
 
 #include "run/game_run_thread.h"
 
@@ -19,6 +19,13 @@ class THouseThread final : public GameRunThread {
  public:
   THouseThread(GameRegistry games, RunHost& host, Clock& clock, const Settings& settings, double pauseScale = 1.0)
       : GameRunThread(RunKind::House, std::move(games), host, clock, settings, pauseScale) {}
+};
+
+// The fruit sale (one-off: StartJob).
+class TSellfruitThread final : public GameRunThread {
+ public:
+  TSellfruitThread(GameRegistry games, RunHost& host, Clock& clock, const Settings& settings, double pauseScale = 1.0)
+      : GameRunThread(RunKind::Selling, std::move(games), host, clock, settings, pauseScale) {}
 };
 
 }  // namespace vantuo

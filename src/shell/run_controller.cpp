@@ -25,6 +25,7 @@ void RunController::MakeRuns(const ShellServices& services) {
   if (!services.makeRun) return;
   parkingRun_ = services.makeRun(RunKind::Parking, *this, scheduler_.houseCycle(), *workers_);
   houseRun_ = services.makeRun(RunKind::House, *this, scheduler_.houseCycle(), *workers_);
+  sellRun_ = services.makeRun(RunKind::Selling, *this, scheduler_.houseCycle(), *workers_);
 }
 
 // A run waiting in a hook goes on at once, since nothing is carried out for
@@ -34,6 +35,7 @@ void RunController::Close() {
   if (workers_) workers_->RequestStop();
   parkingRun_.reset();
   houseRun_.reset();
+  sellRun_.reset();
   workers_.reset();
 }
 
@@ -49,6 +51,18 @@ bool RunController::StartParkingRun(const AccountList& accounts) {
 
 bool RunController::StartHouseRun(const AccountList& accounts) {
   return Launch(houseRun_.get(), accounts, [this] { scheduler_.EndHouseRun(); });
+}
+
+bool RunController::StartSelling(JobRequest request) {
+  if (!sellRun_) return false;
+  if (sellRun_->Running()) {
+    QTimer::singleShot(kRelaunchMs, context_, [this, request = std::move(request)]() mutable {
+      if (!StartSelling(std::move(request)) && sellingWatcher_) sellingWatcher_(false);
+    });
+    return true;
+  }
+  request.client = ClientSettingsNow();
+  return sellRun_->StartJob(std::move(request));
 }
 
 bool RunController::Launch(RunStarter* run, const AccountList& accounts, const std::function<void()>& notStarted) {
@@ -80,6 +94,7 @@ void RunController::RunBegan(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
     if (kind == RunKind::Parking) scheduler_.BeginParkingRun();
     if (kind == RunKind::House) scheduler_.BeginHouseRun();
+    if (kind == RunKind::Selling && sellingWatcher_) sellingWatcher_(true);
   });
 }
 
@@ -99,6 +114,7 @@ void RunController::RunEnded(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
     if (kind == RunKind::Parking) scheduler_.EndParkingRun();
     if (kind == RunKind::House) scheduler_.EndHouseRun();
+    if (kind == RunKind::Selling && sellingWatcher_) sellingWatcher_(false);
   });
 }
 

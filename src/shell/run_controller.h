@@ -31,13 +31,21 @@ class RunController final : public RunHost {
   RunController(QObject* context, Scheduler& scheduler, PaneSink panes, const Settings& settings, Clock& clock);
   ~RunController() override;
 
-  // Makes the parking and the house run (none when makeRun is empty).
+  // Makes the parking and the house run and the selling job (none when
+  // makeRun is empty).
   void MakeRuns(const ShellServices& services);
   // Starts a run with the accounts as they are now; a run that follows at
   // once on the end of the one before is started as soon as that run's
   // thread is done. False when none could be started.
   bool StartParkingRun(const AccountList& accounts);
   bool StartHouseRun(const AccountList& accounts);
+  // The selling job over request's accounts, with the client settings of
+  // now; one still returning from its end hook is started when its thread
+  // is done. False when none could be started.
+  bool StartSelling(JobRequest request);
+  bool CanSell() const { return sellRun_ != nullptr; }
+  // Told on the window's thread when the selling job begins and ends.
+  void WatchSelling(std::function<void(bool selling)> watcher) { sellingWatcher_ = std::move(watcher); }
 
   void SetProxy(const ProxySettings& proxy) { proxy_ = proxy; }
   ClientSettings ClientSettingsNow() const;
@@ -68,6 +76,8 @@ class RunController final : public RunHost {
   std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<RunStarter> parkingRun_;
   std::unique_ptr<RunStarter> houseRun_;
+  std::unique_ptr<RunStarter> sellRun_;
+  std::function<void(bool)> sellingWatcher_;
 };
 
 }  // namespace vantuo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/settings.h"
+#include "run/game_module.h"
 #include "run/run_host.h"
 #include "run/worker_pool.h"
 #include "session/client_settings.h"
@@ -14,7 +15,8 @@
 
 namespace vantuo {
 
-// A kind of run as the main window starts it (the parking run, the house run).
+// A kind of run as the main window starts it (the parking run, the house run,
+// the selling job).
 class RunStarter {
  public:
   virtual ~RunStarter() = default;
@@ -22,6 +24,10 @@ class RunStarter {
   // nothing started, while a run of this kind is still active or when none
   // could be made.
   virtual bool Start(const ClientSettings& client, const AccountList& accounts) = 0;
+  // Starts the one-off job of this kind (selling) and goes on without
+  // waiting. False, and nothing started, while it is still active or when
+  // the kind has no job.
+  virtual bool StartJob(JobRequest) { return false; }
   virtual bool Running() const = 0;
 };
 
@@ -38,7 +44,7 @@ struct ShellServices {
   // The folder of the companion programs; empty: the executable's folder.
   QString programFolder;
 
-  // The run of a kind (parking, house), reporting to host; cycle is the
+  // The run of a kind (parking, house, selling), reporting to host; cycle is the
   // scheduler's house cycle, workers the window's worker pool.
   std::function<std::unique_ptr<RunStarter>(RunKind kind, RunHost& host, HouseCycleState& cycle, WorkerPool& workers)>
       makeRun;

@@ -175,6 +175,8 @@ void TfrMain::BuildControllers() {
                [this](const QString& fragment) { RemoveRecentPaneLines(*reCarInfo_, fragment); }},
       settings_, clock_);
   runs_->MakeRuns(services_);
+  runs_->WatchSelling([this](bool selling) { btnSell_->setEnabled(!selling); });
+  btnSell_->setEnabled(runs_->CanSell());
   options_ = new OptionsPresenter({clbUser_, clbFn_, clbHouseUser_, clbHouseFn_, cbLoop_, cbHouseLoop_, seLoopTime_,
                                    seHouseLoopTime_, edtSlave_, edtAddFriend_, cbbUser_, edtPsd_},
                                   textGuard_, *runs_, this);
@@ -323,7 +325,6 @@ QWidget* TfrMain::BuildHousePage() {
   seHouseLoopTime_ = HoursBox(24, 1, QStringLiteral("seHouseLoopTime"), page);
   btnHouseAuto_ = Button(QStringLiteral("自动执行"), QStringLiteral("btnHouseAuto"), page);
   btnSell_ = Button(QStringLiteral("全部出售"), QStringLiteral("btnSell"), page);
-  btnSell_->setEnabled(false);  // the fruit-selling worker is not part of this program yet
 
   auto* side = new QVBoxLayout;
   side->addWidget(CycleRow(cbHouseLoop_, seHouseLoopTime_, page));
@@ -469,6 +470,7 @@ void TfrMain::ConnectControls() {
   connect(cbbUser_->lineEdit(), &QLineEdit::returnPressed, btnParking_, &QPushButton::click);
   connect(btnAuto_, &QPushButton::clicked, this, [this] { scheduler_.ParkingAutoClicked(); });
   connect(btnHouseAuto_, &QPushButton::clicked, this, [this] { scheduler_.HouseAutoClicked(); });
+  connect(btnSell_, &QPushButton::clicked, this, &TfrMain::SellAllFruit);
   connect(clbUser_, &CheckListBox::DoubleClicked, this, [this] { OpenAccountInBrowser(*clbUser_); });
   connect(clbHouseUser_, &CheckListBox::DoubleClicked, this, [this] { OpenAccountInBrowser(*clbHouseUser_); });
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -617,6 +619,19 @@ void TfrMain::QueryClock() {
 
 // The notice worker arrives with the maker services.
 void TfrMain::StartNoticeWorker() {}
+
+// ---------------------------------------------------------------- fruit selling
+
+// "全部出售": the selling job over the accounts ticked in the house account
+// list. The button stays disabled until the job's end hook gives it back (on
+// every path); a job not started gives it back at once.
+void TfrMain::SellAllFruit() {
+  btnSell_->setEnabled(false);
+  JobRequest request;
+  request.accounts = services_.accounts->Snapshot();
+  request.accountTicks = clbHouseUser_->CheckedStates();
+  if (!runs_->StartSelling(std::move(request))) btnSell_->setEnabled(true);
+}
 
 // ---------------------------------------------------------------- options
 

@@ -115,6 +115,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   void ShowMakerFeatures();
   void OpenAccountInBrowser(const CheckListBox& list);
   void SetPriceLevel(int level);
+  void SellAllFruit();
 
   ShellServices services_;
   const Settings& settings_;

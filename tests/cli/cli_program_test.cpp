@@ -1,7 +1,10 @@
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,6 +70,41 @@ TEST(CliProgram, TheDemoTourParksAndTicketsForEveryAccount) {
   EXPECT_TRUE(tour.out.contains(QStringLiteral("->"))) << tour.out.toStdString();
   EXPECT_TRUE(tour.out.contains(QStringLiteral("号车位:")));
   EXPECT_GE(tour.out.count(QStringLiteral("元[盈利:")), 5);
+}
+
+// The tour's house run works the gardens and waits for every friends'
+// garden worker before the sale: each account's worker ends in the harvest
+// pane, and fruit is harvested, stolen and sold.
+TEST(CliProgram, TheDemoTourWorksTheGardensAndSellsTheFruit) {
+  const Outcome tour = RunCli({QStringLiteral("--demo"), QStringLiteral("--pause-scale"), QStringLiteral("0")});
+  ASSERT_EQ(tour.exitCode, 0) << tour.err.toStdString();
+  const QStringList lines = tour.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  qsizetype lastWorkerEnd = -1;
+  qsizetype firstSale = -1;
+  for (int i = 1; i <= 5; ++i) {
+    const QString end = QStringLiteral("[demo%1@vantuo.demo]结束").arg(i);
+    const auto at = std::find_if(lines.begin(), lines.end(), [&end](const QString& line) {
+      return line.startsWith(QStringLiteral("收获| ")) && line.endsWith(end);
+    });
+    ASSERT_NE(at, lines.end()) << end.toStdString() << tour.out.toStdString();
+    lastWorkerEnd = std::max(lastWorkerEnd, static_cast<qsizetype>(at - lines.begin()));
+  }
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (firstSale < 0 && lines.at(i).contains(QStringLiteral("]卖出"))) firstSale = i;
+  }
+  ASSERT_GE(firstSale, 0) << tour.out.toStdString();
+  EXPECT_GT(firstSale, lastWorkerEnd);
+  EXPECT_TRUE(tour.out.contains(QStringLiteral("偷[")));
+  EXPECT_TRUE(tour.out.contains(QStringLiteral("住房| ")) && tour.out.contains(QStringLiteral("耕地成功")));
+}
+
+TEST(CliProgram, SellTakesOnlyStoredAccountIndices) {
+  EXPECT_EQ(RunCli({QStringLiteral("--demo"), QStringLiteral("sell"), QStringLiteral("--accounts"), QStringLiteral("7")}).exitCode, 2);
+  EXPECT_EQ(RunCli({QStringLiteral("--demo"), QStringLiteral("sell"), QStringLiteral("now")}).exitCode, 2);
+  const Outcome none = RunCli({QStringLiteral("--demo"), QStringLiteral("--pause-scale"), QStringLiteral("0"),
+                               QStringLiteral("sell"), QStringLiteral("--accounts"), QString()});
+  EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
+  EXPECT_TRUE(none.out.isEmpty()) << none.out.toStdString();
 }
 
 }  // namespace

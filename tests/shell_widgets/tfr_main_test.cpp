@@ -78,10 +78,10 @@ class ScriptedRun final : public RunStarter {
   };
 
   ScriptedRun(RunHost& host, RunKind kind) : host_(host) {
-    if (kind == RunKind::House) {
-      script = [](RunHost& runHost) {
-        runHost.RunBegan(RunKind::House);
-        runHost.RunEnded(RunKind::House);
+    if (kind != RunKind::Parking) {
+      script = [kind](RunHost& runHost) {
+        runHost.RunBegan(kind);
+        runHost.RunEnded(kind);
       };
     }
   }
@@ -92,13 +92,12 @@ class ScriptedRun final : public RunStarter {
   bool Start(const ClientSettings& client, const AccountList& accounts) override {
     if (running_ || refuse) return false;
     starts.push_back({host_.Options(), accounts, client.siteRoot});
-    if (thread_.joinable()) thread_.join();
-    running_ = true;
-    thread_ = std::thread([this, run = script] {  // a copy: the test may set the next script meanwhile
-      if (run) run(host_);
-      running_ = false;
-    });
-    return true;
+    return Launch();
+  }
+  bool StartJob(JobRequest request) override {
+    if (running_ || refuse) return false;
+    jobs.push_back(std::move(request));
+    return Launch();
   }
   bool Running() const override { return running_; }
 
@@ -109,8 +108,19 @@ class ScriptedRun final : public RunStarter {
   };
   bool refuse = false;
   std::vector<Started> starts;  // touched on the test's thread only
+  std::vector<JobRequest> jobs;
 
  private:
+  bool Launch() {
+    if (thread_.joinable()) thread_.join();
+    running_ = true;
+    thread_ = std::thread([this, run = script] {  // a copy: the test may set the next script meanwhile
+      if (run) run(host_);
+      running_ = false;
+    });
+    return true;
+  }
+
   RunHost& host_;
   std::atomic<bool> running_{false};
   std::thread thread_;
@@ -130,7 +140,7 @@ class MainWindowTest : public ::testing::Test {
     services.makeRun = [this](RunKind kind, RunHost& host, HouseCycleState& cycle,
                               WorkerPool&) -> std::unique_ptr<RunStarter> {
       auto run = std::make_unique<ScriptedRun>(host, kind);
-      (kind == RunKind::House ? houseRun : parkingRun) = run.get();
+      (kind == RunKind::Selling ? sellRun : kind == RunKind::House ? houseRun : parkingRun) = run.get();
       if (kind == RunKind::House) houseCycle = &cycle;
       return run;
     };
@@ -175,6 +185,7 @@ class MainWindowTest : public ::testing::Test {
   AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
   ScriptedRun* parkingRun = nullptr;
   ScriptedRun* houseRun = nullptr;
+  ScriptedRun* sellRun = nullptr;
   HouseCycleState* houseCycle = nullptr;
   struct StartedProgram {
     QString program;
@@ -441,6 +452,46 @@ TEST_F(MainWindowTest, AnAutomaticRunTakesTheControlsAndArmsTheCycle) {
   EXPECT_EQ(autoButton->text(), QStringLiteral("自动执行"));
   EXPECT_EQ(panel->text(), QString());
   EXPECT_EQ(parkingRun->starts.size(), 1u);
+}
+
+// "全部出售" starts the selling job over the accounts ticked in the house
+// account list; the button is disabled while the job runs and comes back at
+// its end, or at once when no job could start.
+TEST_F(MainWindowTest, TheSellButtonWhileTheSaleRuns) {
+  SaveAccounts({QStringLiteral("main@example.com"), QStringLiteral("b@example.com"), QStringLiteral("c@example.com")});
+  settings.Set(keys::kSiteRoot, QStringLiteral("http://127.0.0.1:9"));
+  Open();
+  auto* sell = Child<QPushButton>("btnSell");
+  ASSERT_NE(sellRun, nullptr);
+  EXPECT_TRUE(sell->isEnabled());
+  Child<CheckListBox>("clbHouseUser")->SetChecked(1, false);
+  Gate finish;
+  std::atomic<bool> begun{false};
+  sellRun->script = [&](RunHost& host) {
+    host.RunBegan(RunKind::Selling);
+    begun = true;
+    finish.Wait();
+    host.RunEnded(RunKind::Selling);
+  };
+
+  sell->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return begun.load(); }, kWaitMs));
+  EXPECT_FALSE(sell->isEnabled());
+  ASSERT_EQ(sellRun->jobs.size(), 1u);
+  EXPECT_EQ(sellRun->jobs[0].accountTicks, (QVector<bool>{true, false, true}));
+  EXPECT_EQ(sellRun->jobs[0].accounts.emails.size(), 3);
+  EXPECT_EQ(sellRun->jobs[0].client.siteRoot, QStringLiteral("http://127.0.0.1:9"));
+  EXPECT_TRUE(parkingRun->starts.empty());
+  EXPECT_TRUE(houseRun->starts.empty());
+
+  finish.Open();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sell->isEnabled(); }, kWaitMs));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sellRun->Running(); }, kWaitMs));
+  sellRun->refuse = true;
+  sell->click();
+  EXPECT_TRUE(sell->isEnabled());
+  EXPECT_EQ(sellRun->jobs.size(), 1u);
 }
 
 TEST_F(MainWindowTest, ACycleDueDuringAManualRunStartsWhenTheManualRunHasEnded) {

@@ -1,8 +1,10 @@
 #include "app/run_starters.h"
 #include "demosite/demo_site.h"
+#include "demosite/garden_game.h"
 #include "shell/tfr_main.h"
 #include "support/echo_game.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -65,6 +67,50 @@ TEST(WindowGameFrame, ATestGameRunsFromBothButtons) {
       << pane("reHouseInfo").toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChild<QPushButton*>(QStringLiteral("btnHouseAuto"))->isEnabled(); },
                               kWaitMs));
+}
+
+// "全部出售" sells the fruit store of each ticked account on the demo site
+// and gives the button back.
+TEST(WindowGameFrame, TheSellButtonSellsTheFruit) {
+  demo::DemoSite site(demo::DemoOptions{.seed = 6, .accountCount = 1});
+  ASSERT_TRUE(site.Start());
+  const demo::DemoAccount account = site.Accounts().front();
+  site.WithWorld([&](demo::World& world) {
+    world.FindByUid(account.uid)->installedApps.insert(demo::apps::kHouse);
+    auto* garden = site.FindModule<demo::GardenGame>()->Garden(world, account.uid);
+    garden->fruit = {{23, 12}};  // 30 元 a fruit
+  });
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  Settings settings;
+  settings.Set(keys::kSiteRoot, site.root());
+  AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
+  AccountList accounts;
+  accounts.Append(account.email, account.password);
+  ASSERT_EQ(store.Save(accounts), kStorageDone);
+  SystemClock clock;
+
+  ShellServices services;
+  services.settings = &settings;
+  services.storage = StorageLocation::InFolder(folder.path(), settings);
+  services.accounts = &store;
+  services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+  services.trayAvailable = [] { return true; };
+  services.discoverProxy = [] { return ProxySettings{}; };
+  services.checkSite = [](const ClientSettings&) { return false; };
+  services.makeRun = [&](RunKind kind, RunHost& host, HouseCycleState& cycle,
+                         WorkerPool& workers) -> std::unique_ptr<RunStarter> {
+    return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, nullptr}), host, clock, settings);
+  };
+  TfrMain window(std::move(services));
+
+  auto* sell = window.findChild<QPushButton*>(QStringLiteral("btnSell"));
+  auto* pane = window.findChild<QPlainTextEdit*>(QStringLiteral("moHavestInfo"));
+  ASSERT_TRUE(sell->isEnabled());
+  sell->click();
+  const QString line = QLatin1Char('[') + account.email + QStringLiteral("]卖出12个，总计360元");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().contains(line); }, kWaitMs)) << pane->toPlainText().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sell->isEnabled(); }, kWaitMs));
 }
 
 }  // namespace

@@ -24,20 +24,26 @@ class RecordingHost final : public RunHost {
 
   void RemoveLastLogLine() override;
   void RemoveRecentLogLines(const QString& fragment) override;
-  void RunBegan(RunKind kind) override { Hook(kind == RunKind::House ? QStringLiteral("BeginHouseRun") : QStringLiteral("BeginParkingRun")); }
-  void ArmCycle(RunKind kind) override { Hook(kind == RunKind::House ? QStringLiteral("ArmHouseCycle") : QStringLiteral("ArmParkingCycle")); }
-  void RunEnded(RunKind kind) override { Hook(kind == RunKind::House ? QStringLiteral("EndHouseRun") : QStringLiteral("EndParkingRun")); }
+  void RunBegan(RunKind kind) override { Hook(QStringLiteral("Begin") + HookKind(kind) + QStringLiteral("Run")); }
+  void ArmCycle(RunKind kind) override { Hook(QStringLiteral("Arm") + HookKind(kind) + QStringLiteral("Cycle")); }
+  void RunEnded(RunKind kind) override { Hook(QStringLiteral("End") + HookKind(kind) + QStringLiteral("Run")); }
 
   QVector<PaneLine> Pane(int channel) const;
   // The texts of a pane, with their time stamps cut off.
   QStringList Texts(int channel) const;
-  // The hooks by their names of old: "BeginParkingRun", "ArmHouseCycle", ...
+  // The hooks by their names of old: "BeginParkingRun", "ArmHouseCycle",
+  // "BeginSellRun" (the selling job's), ...
   QStringList Hooks() const;
 
  protected:
   void DeliverLog(const QString& text, int channel, LogColor color) override;
 
  private:
+  static QString HookKind(RunKind kind) {
+    if (kind == RunKind::House) return QStringLiteral("House");
+    if (kind == RunKind::Selling) return QStringLiteral("Sell");
+    return QStringLiteral("Parking");
+  }
   void Hook(const QString& name);
 
   mutable QMutex lock_;

@@ -1,5 +1,8 @@
 #include "games/garden/garden_module.h"
 
+#include "games/garden/friend_gardens.h"
+#include "games/garden/fruit_selling.h"
+#include "games/garden/own_garden.h"
 #include "games/house/house_state.h"
 
 namespace vantuo {
@@ -15,6 +18,20 @@ bool TickedFor(const RunOptions& options, const AccountPlay& play, int option, i
 }
 
 }  // namespace
+
+GardenSteps PlayedGardenSteps(WorkerPool* workers) {
+  GardenSteps steps;
+  steps.tendOwnGarden = [](AccountPlay& play) { TendOwnGarden(play); };
+  if (workers) {
+    steps.startFriendGardens = [workers](AccountPlay& play, bool steal, bool help) {
+      // The worker has its own copies: the account's session and the run go on
+      // without it.
+      StartFriendGardens(*workers, play.session.settings(), FriendGardenOrder{play.email, play.password, steal, help});
+    };
+  }
+  steps.sellFruit = &SellFruit;
+  return steps;
+}
 
 GameModule GardenModule(GardenSteps steps) {
   GameModule module;
@@ -58,6 +75,7 @@ GameModule GardenModule(GardenSteps steps) {
     };
   }
   module.steps = {ownGarden, friendGardens};
+  if (steps.sellFruit) module.jobs = {{RunKind::Selling, std::move(steps.sellFruit)}};
   return module;
 }
 

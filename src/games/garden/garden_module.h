@@ -1,18 +1,27 @@
 #pragma once
 
-// The garden inside the house run: the own garden, and the workers that visit
-// friends' gardens. Its options are on the house run's list; its steps are
-// played in their slots when the garden game is built in.
+// The garden as the run frame plays it: the own garden in the house run, the
+// workers that visit friends' gardens (started by the house run, owned by the
+// frame's worker pool), and the one-off job that sells the fruit stores. Its
+// options are on the house run's list.
 
 #include "run/game_module.h"
+#include "run/worker_pool.h"
 
 namespace vantuo {
 
+// What the garden plays; an empty function leaves its step (or job) out.
 struct GardenSteps {
   std::function<void(AccountPlay&)> tendOwnGarden;
   // Starts the friends' garden worker of the account and returns at once.
   std::function<void(AccountPlay&, bool steal, bool help)> startFriendGardens;
+  std::function<void(RunContext&, const JobRequest&)> sellFruit;
 };
+
+// The garden of this program: TendOwnGarden, a worker of workers per account
+// for the friends' gardens (left out without a pool), and SellFruit. workers
+// must outlive the module.
+GardenSteps PlayedGardenSteps(WorkerPool* workers);
 
 GameModule GardenModule(GardenSteps steps = {});
 
