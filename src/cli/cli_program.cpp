@@ -131,10 +131,10 @@ int CliProgram::RunDemoTour() {
   }
   out_ << "demo site: " << demoSite_->root() << "\n";
   out_.flush();
-  // Park and ticket, then move house and send the pets to work.
+  // Park and ticket, then move house, send the pets to work and bite friends.
   const int parking = RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("11")});
   if (parking != 0) return parking;
-  return RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("101")});
+  return RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("101000000001")});
 }
 
 }  // namespace vantuo::cli
