@@ -153,10 +153,10 @@ int CliProgram::RunDemoTour() {
   out_ << "demo site: " << demoSite_->root() << "\n";
   out_.flush();
   // Park and ticket; move house, send the pets to work, work the gardens
-  // (harvest, sow, steal, help); then sell the fruit.
+  // (harvest, sow, steal, help) and bite friends; then sell the fruit.
   const int parking = RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("11")});
   if (parking != 0) return parking;
-  const int house = RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("1011011001")});
+  const int house = RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("101101100101")});
   if (house != 0) return house;
   return RunGame({QStringLiteral("sell")});
 }

@@ -145,7 +145,7 @@ struct DemoSite::Impl {
   std::optional<Fault> TakeFault(const QString& path);
   DemoAccount* AccountOfSession(const QString& sessionId);
   void Log(const RequestView& request, const DemoAccount* account);
-  void Write(const Reply& reply, httplib::Response& response) const;  // outside the lock
+  void Write(const Reply& reply, httplib::Response& response, bool cutShort) const;  // outside the lock
   void AddRoute(const QString& method, const QString& path, Handler handler);
   void AddCoreRoutes();
 
@@ -159,6 +159,7 @@ struct DemoSite::Impl {
 
 void DemoSite::Impl::Serve(const httplib::Request& request, httplib::Response& response) {
   Reply reply;
+  bool cutShort = false;
   try {
     const RequestView view = RequestView::Parse(FromStd(request.method), FromStd(request.target), FromStd(request.body),
                                                 FromStd(request.get_header_value("Cookie")));
@@ -166,6 +167,7 @@ void DemoSite::Impl::Serve(const httplib::Request& request, httplib::Response& r
     const std::optional<Fault> fault = TakeFault(view.path);
     const QString sessionId = view.Cookie(QString(kSessionCookie));
     if (fault == Fault::DropSession) sessions.remove(sessionId);
+    cutShort = fault == Fault::CutShort;
     DemoAccount* account = AccountOfSession(sessionId);
     Log(view, account);
     if (fault == Fault::ServerError) {
@@ -180,7 +182,7 @@ void DemoSite::Impl::Serve(const httplib::Request& request, httplib::Response& r
     reply = ErrorReply(500, ServerErrorPage());
   }
   if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
-  Write(reply, response);
+  Write(reply, response, cutShort);
 }
 
 Reply DemoSite::Impl::Dispatch(const RequestView& request, DemoAccount* account) {
@@ -223,13 +225,23 @@ void DemoSite::Impl::Log(const RequestView& request, const DemoAccount* account)
   requests.push_back({request.method, request.target, request.body, account ? account->email : QString()});
 }
 
-void DemoSite::Impl::Write(const Reply& reply, httplib::Response& response) const {
+void DemoSite::Impl::Write(const Reply& reply, httplib::Response& response, bool cutShort) const {
   response.status = reply.status;
   for (const auto& [name, value] : reply.headers) response.set_header(ToStd(name), ToStd(value));
   if (!reply.location.isEmpty()) response.set_header("Location", ToStd(reply.location.toUtf8()));
   const QByteArray contentType = reply.contentType + "; charset=" + (gbk ? "gbk" : "utf-8");
   const QByteArray body = Encode(reply.body, gbk);
-  response.set_content(body.constData(), static_cast<size_t>(body.size()), contentType.constData());
+  if (!cutShort) {
+    response.set_content(body.constData(), static_cast<size_t>(body.size()), contentType.constData());
+    return;
+  }
+  // A provider that gives up halfway makes the server close the connection.
+  const auto half = std::make_shared<const std::string>(ToStd(body.first(body.size() / 2)));
+  response.set_content_provider(static_cast<size_t>(body.size()), contentType.constData(),
+                                [half](size_t offset, size_t, httplib::DataSink& sink) {
+                                  if (offset < half->size()) sink.write(half->data() + offset, half->size() - offset);
+                                  return false;
+                                });
 }
 
 void DemoSite::Impl::AddRoute(const QString& method, const QString& path, Handler handler) {

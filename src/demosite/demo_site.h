@@ -33,6 +33,7 @@ enum class Fault {
   ServerError,  // HTTP 500 with an error page
   DropSession,  // the session is forgotten before the request is handled
   Unreadable,   // 200 with a page that holds none of the markers clients look for
+  CutShort,     // the reply announces its whole length, sends half the body and closes the connection
 };
 
 // A simulated 万拓网 on 127.0.0.1: log-in with a session cookie, log-out, the

@@ -1,5 +1,6 @@
 #include "demosite/game_module.h"
 
+#include "demosite/bite_game.h"
 #include "demosite/demo_site.h"
 #include "demosite/garden_game.h"
 #include "demosite/hit_counter.h"
@@ -14,6 +15,7 @@ void AddGameModules(DemoSite& site) {
   site.AddModule(std::make_unique<HitCounterModule>());
   site.AddModule(std::make_unique<HouseModule>());
   site.AddModule(std::make_unique<GardenGame>());
+  site.AddModule(std::make_unique<BiteModule>());
 }
 
 }  // namespace vantuo::demo

@@ -15,7 +15,7 @@ GameRegistry BuiltInGames(const GameEnvironment& environment) {
   games.Register(TeamModule());
   games.Register(TradingModule());
   games.Register(HouseModule(environment.houseCycle));
-  games.Register(BiteModule());
+  games.Register(BiteModule(environment.stores));
   games.Register(GardenModule(PlayedGardenSteps(environment.workers)));
   return games;
 }

@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -70,6 +71,8 @@ TEST(CliProgram, TheDemoTourParksAndTicketsForEveryAccount) {
   EXPECT_TRUE(tour.out.contains(QStringLiteral("->"))) << tour.out.toStdString();
   EXPECT_TRUE(tour.out.contains(QStringLiteral("号车位:")));
   EXPECT_GE(tour.out.count(QStringLiteral("元[盈利:")), 5);
+  // The house run bites friends.
+  EXPECT_TRUE(tour.out.contains(QRegularExpression(QStringLiteral("咬\\[[^]]+\\]1口")))) << tour.out.toStdString();
 }
 
 // The tour's house run works the gardens and waits for every friends'

@@ -1,5 +1,6 @@
 #include "games/bite/bite_module.h"
 
+#include "games/bite/bite_pass.h"
 #include "games/house/house_state.h"
 
 namespace vantuo {
@@ -8,6 +9,10 @@ const AppEntry& BiteApp() {
   static const AppEntry app{QStringLiteral("/!bite/index.php&"), true, QStringLiteral("/!bite/index.php"),
                             QStringLiteral("/app/install.php?aid=1048&isinstall=1")};
   return app;
+}
+
+GameModule BiteModule(ListStores* stores) {
+  return BiteModule([stores](AccountPlay& play) { RunBitePass(play, stores); });
 }
 
 GameModule BiteModule(std::function<void(AccountPlay&)> runBitePass) {

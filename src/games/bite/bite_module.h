@@ -1,14 +1,24 @@
 #pragma once
 
-// The bite game inside the house run. Its options are on the house run's
-// list; its pass is played in its slot when the bite game is built in.
+// The bite game inside the house run: its application row, its three options
+// on the house run's list, the lists it reads, and its pass in the bite slot
+// (after moving and work, before the garden).
 
 #include "run/game_module.h"
+#include "storage/list_stores.h"
+
+#include <functional>
 
 namespace vantuo {
 
 const AppEntry& BiteApp();
 
-GameModule BiteModule(std::function<void(AccountPlay&)> runBitePass = {});
+// The bite game as the program plays it, reading its lists from stores (no
+// stores: empty lists). stores must outlive the module.
+GameModule BiteModule(ListStores* stores);
+
+// The same rows and options with runBitePass in the bite slot; an empty
+// function leaves the slot unplayed.
+GameModule BiteModule(std::function<void(AccountPlay&)> runBitePass);
 
 }  // namespace vantuo
