@@ -124,6 +124,7 @@ struct DemoSite::Impl {
   const bool gbk;
   std::vector<Route> routes;
   QMap<int, RegisteredApp> apps;
+  QMap<QPair<int, QString>, Handler> appPages;  // by aid and the "url" of the query
   QHash<QString, QString> sessions;  // session id to uid
   std::deque<DemoRequest> requests;
   std::deque<PendingFault> faults;
@@ -221,7 +222,7 @@ void DemoSite::Impl::Write(const Reply& reply, httplib::Response& response) cons
   for (const auto& [name, value] : reply.headers) response.set_header(ToStd(name), ToStd(value));
   if (!reply.location.isEmpty()) response.set_header("Location", ToStd(reply.location.toUtf8()));
   const QByteArray contentType = reply.contentType + "; charset=" + (gbk ? "gbk" : "utf-8");
-  const QByteArray body = Encode(reply.body, gbk);
+  const QByteArray body = Encode(reply.body, gbk && !reply.utf8Body);
   response.set_content(body.constData(), static_cast<size_t>(body.size()), contentType.constData());
 }
 
@@ -295,6 +296,11 @@ Reply DemoSite::Impl::AppPage(const Call& call) const {
   const RegisteredApp* registered = FindApp(call.request);
   if (!registered) return Reply::Page(UnknownAppPage());
   if (!call.account->installedApps.contains(registered->app.aid)) return Reply::Page(InstallPage(registered->app));
+  const QString url = call.request.Query(QStringLiteral("url"));
+  if (!url.isEmpty()) {
+    const auto page = appPages.constFind({registered->app.aid, url});
+    if (page != appPages.cend()) return (*page)(call);
+  }
   if (registered->page) return registered->page(call);
   return Reply::Page(InstalledAppPage(call.world.root(), registered->app));
 }
@@ -426,6 +432,11 @@ void DemoSite::Handle(const QString& method, const QString& path, Handler handle
 void DemoSite::RegisterApp(const DemoApp& app, Handler page) {
   const std::lock_guard lock(impl_->mutex);
   impl_->apps.insert(app.aid, {app, std::move(page)});
+}
+
+void DemoSite::RegisterAppPage(int aid, const QString& url, Handler page) {
+  const std::lock_guard lock(impl_->mutex);
+  impl_->appPages.insert({aid, url}, std::move(page));
 }
 
 GameModule& DemoSite::AddModule(std::unique_ptr<GameModule> module) {

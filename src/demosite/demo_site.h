@@ -80,6 +80,10 @@ class DemoSite {
   // "/app/app.php?aid=N..." for an account that has it installed; without a
   // page the site shows one that links root() + app.indexPath.
   void RegisterApp(const DemoApp& app, Handler page = {});
+  // A page of an application that another module may own: "/app/app.php?aid=
+  // aid&url=url..." of an account that has the application installed is drawn
+  // by page instead of the application's own page.
+  void RegisterAppPage(int aid, const QString& url, Handler page);
   // Keeps module and calls its Install. Call before Start.
   GameModule& AddModule(std::unique_ptr<GameModule> module);
   template <class Module>

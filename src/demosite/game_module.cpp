@@ -4,6 +4,8 @@
 #include "demosite/hit_counter.h"
 #include "demosite/house_game.h"
 #include "demosite/parking_game.h"
+#include "demosite/team_game.h"
+#include "demosite/trading_game.h"
 
 namespace vantuo::demo {
 
@@ -12,6 +14,8 @@ void AddGameModules(DemoSite& site) {
   site.AddModule(std::make_unique<ParkingModule>());
   site.AddModule(std::make_unique<HitCounterModule>());
   site.AddModule(std::make_unique<HouseModule>());
+  site.AddModule(std::make_unique<TradingModule>());
+  site.AddModule(std::make_unique<TeamModule>());
 }
 
 }  // namespace vantuo::demo
