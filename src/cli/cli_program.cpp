@@ -131,10 +131,29 @@ int CliProgram::RunDemoTour() {
   }
   out_ << "demo site: " << demoSite_->root() << "\n";
   out_.flush();
-  // Park and ticket, then move house and send the pets to work.
-  const int parking = RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("11")});
+  // Park, ticket, start the team races, trade friends and refuel team-mates'
+  // cars; then move house and send the pets to work.
+  const int parking = RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("1101110")});
   if (parking != 0) return parking;
-  return RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("101")});
+  const int house = RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("101")});
+  PrintDemoSiteSummary();
+  return house;
+}
+
+// What the site received of the requests no pane line stands for one to one
+// (comforts are never logged), so that the tour shows them all.
+void CliProgram::PrintDemoSiteSummary() {
+  const auto posts = [this](const char* path) {
+    int count = 0;
+    for (const demo::DemoRequest& request : demoSite_->Requests()) {
+      if (request.method == QLatin1String("POST") && request.target == QLatin1String(path)) ++count;
+    }
+    return count;
+  };
+  out_ << "demo site received: " << posts("/slave/buy.php") << " purchase, " << posts("/slave/comfort1.php")
+       << " comfort, " << posts("/parking/teamoil.php") << " refuel and " << posts("/parking/teambegin.php")
+       << " race-start requests\n";
+  out_.flush();
 }
 
 }  // namespace vantuo::cli
