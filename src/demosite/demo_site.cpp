@@ -432,6 +432,9 @@ void DemoSite::Handle(const QString& method, const QString& path, Handler handle
 void DemoSite::RegisterApp(const DemoApp& app, Handler page) {
   const std::lock_guard lock(impl_->mutex);
   impl_->apps.insert(app.aid, {app, std::move(page)});
+  for (auto it = impl_->appPages.begin(); it != impl_->appPages.end();) {
+    it = it.key().first == app.aid ? impl_->appPages.erase(it) : std::next(it);
+  }
 }
 
 void DemoSite::RegisterAppPage(int aid, const QString& url, Handler page) {

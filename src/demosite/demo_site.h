@@ -82,7 +82,8 @@ class DemoSite {
   void RegisterApp(const DemoApp& app, Handler page = {});
   // A page of an application that another module may own: "/app/app.php?aid=
   // aid&url=url..." of an account that has the application installed is drawn
-  // by page instead of the application's own page.
+  // by page instead of the application's own page. RegisterApp of the same aid
+  // later replaces the application with all its pages.
   void RegisterAppPage(int aid, const QString& url, Handler page);
   // Keeps module and calls its Install. Call before Start.
   GameModule& AddModule(std::unique_ptr<GameModule> module);
