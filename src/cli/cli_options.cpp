@@ -97,7 +97,7 @@ QString UsageText() {
   return QStringLiteral(
       "usage: vantuo-cli [--data-dir DIR] [--site URL] [--set group/key=value]... [--pause-scale F]\n"
       "                  [--log-format text|tsv] [--demo] COMMAND\n"
-      "  parking [--accounts 0,2,...] [--options DIGITS]  one automatic parking run\n"
+      "  parking [--accounts 0,2,...] [--options DIGITS] [--nickname TEXT]  one automatic parking run\n"
       "  parking --manual park|ticket|report --email E --password P\n"
       "  house   [--accounts 0,2,...] [--options DIGITS] [--price-level 1-5]\n"
       "  sell    [--accounts 0,2,...]                    sell the fruit stores\n"

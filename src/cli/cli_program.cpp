@@ -152,13 +152,32 @@ int CliProgram::RunDemoTour() {
   }
   out_ << "demo site: " << demoSite_->root() << "\n";
   out_.flush();
-  // Park and ticket; move house, send the pets to work, work the gardens
-  // (harvest, sow, steal, help) and bite friends; then sell the fruit.
-  const int parking = RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("11")});
-  if (parking != 0) return parking;
-  const int house = RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("101101100101")});
-  if (house != 0) return house;
-  return RunGame({QStringLiteral("sell")});
+  // Park, ticket, start the team races, trade friends and refuel team-mates'
+  // cars; move house, send the pets to work, work the gardens (harvest, sow,
+  // steal, help) and bite friends; then sell the fruit.
+  int outcome = RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("1101110")});
+  if (outcome == 0) {
+    outcome = RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("101101100101")});
+  }
+  if (outcome == 0) outcome = RunGame({QStringLiteral("sell")});
+  PrintDemoSiteSummary();
+  return outcome;
+}
+
+// What the site received of the requests no pane line stands for one to one
+// (comforts are never logged), so that the tour shows them all.
+void CliProgram::PrintDemoSiteSummary() {
+  const auto posts = [this](const char* path) {
+    int count = 0;
+    for (const demo::DemoRequest& request : demoSite_->Requests()) {
+      if (request.method == QLatin1String("POST") && request.target == QLatin1String(path)) ++count;
+    }
+    return count;
+  };
+  out_ << "demo site received: " << posts("/slave/buy.php") << " purchase, " << posts("/slave/comfort1.php")
+       << " comfort, " << posts("/parking/teamoil.php") << " refuel and " << posts("/parking/teambegin.php")
+       << " race-start requests\n";
+  out_.flush();
 }
 
 }  // namespace vantuo::cli

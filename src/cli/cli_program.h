@@ -34,6 +34,7 @@ class CliProgram {
   int RunCheckSite();
   int RunGame(const QStringList& command);
   int RunDemoTour();
+  void PrintDemoSiteSummary();
 
   CliOptions options_;
   QTextStream& out_;

@@ -15,6 +15,7 @@ struct ParkingRequest {
   std::optional<QString> manual;
   std::optional<QString> email;
   std::optional<QString> password;
+  std::optional<QString> nickname;
 };
 
 // Fills request from the arguments after "parking"; an error message otherwise.
@@ -24,9 +25,10 @@ std::optional<QString> ParseRequest(const QStringList& arguments, ParkingRequest
   const QString manualOption = QStringLiteral("--manual");
   const QString email = QStringLiteral("--email");
   const QString password = QStringLiteral("--password");
+  const QString nickname = QStringLiteral("--nickname");
   QHash<QString, QString> values;
   if (std::optional<QString> error =
-          ParseOptionValues(arguments, {accounts, options, manualOption, email, password}, values)) {
+          ParseOptionValues(arguments, {accounts, options, manualOption, email, password, nickname}, values)) {
     return error;
   }
   request.accounts = OptionValue(values, accounts);
@@ -34,9 +36,10 @@ std::optional<QString> ParseRequest(const QStringList& arguments, ParkingRequest
   request.manual = OptionValue(values, manualOption);
   request.email = OptionValue(values, email);
   request.password = OptionValue(values, password);
+  request.nickname = OptionValue(values, nickname);
   const bool manual = request.manual.has_value();
-  if (manual && (request.accounts || request.options)) {
-    return QStringLiteral("--accounts and --options do not go with --manual");
+  if (manual && (request.accounts || request.options || request.nickname)) {
+    return QStringLiteral("--accounts, --options and --nickname do not go with --manual");
   }
   if (!manual && (request.email || request.password)) return QStringLiteral("--email and --password need --manual");
   if (manual && (!request.email || !request.password)) return QStringLiteral("--manual needs --email and --password");
@@ -60,7 +63,7 @@ int Usage(QTextStream& err, const QString& message) {
 
 QString ParkingUsage() {
   return QStringLiteral(
-      "usage: vantuo-cli parking [--accounts 0,2,...] [--options DIGITS]\n"
+      "usage: vantuo-cli parking [--accounts 0,2,...] [--options DIGITS] [--nickname TEXT]\n"
       "       vantuo-cli parking --manual park|ticket|report --email E --password P");
 }
 
@@ -90,6 +93,7 @@ int RunParkingCommand(const QStringList& words, RunContext& context, const Clien
     } else if (options.parkingOptions.isEmpty()) {
       options.parkingOptions = games.DefaultTicks(RunKind::Parking);
     }
+    if (request.nickname) options.slaveNickname = *request.nickname;
   }
   context.host().SetOptions(options);
 

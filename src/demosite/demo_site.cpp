@@ -129,7 +129,7 @@ struct DemoSite::Impl {
   const bool gbk;
   std::vector<Route> routes;
   QMap<int, RegisteredApp> apps;
-  QHash<QPair<int, QString>, Handler> appPages;  // by aid and url
+  QMap<QPair<int, QString>, Handler> appPages;  // by aid and the "url" of the query
   QHash<QString, QString> sessions;  // session id to uid
   std::deque<DemoRequest> requests;
   std::deque<PendingFault> faults;
@@ -230,7 +230,7 @@ void DemoSite::Impl::Write(const Reply& reply, httplib::Response& response, bool
   for (const auto& [name, value] : reply.headers) response.set_header(ToStd(name), ToStd(value));
   if (!reply.location.isEmpty()) response.set_header("Location", ToStd(reply.location.toUtf8()));
   const QByteArray contentType = reply.contentType + "; charset=" + (gbk ? "gbk" : "utf-8");
-  const QByteArray body = Encode(reply.body, gbk);
+  const QByteArray body = Encode(reply.body, gbk && !reply.utf8Body);
   if (!cutShort) {
     response.set_content(body.constData(), static_cast<size_t>(body.size()), contentType.constData());
     return;
@@ -449,6 +449,9 @@ void DemoSite::Handle(const QString& method, const QString& path, Handler handle
 void DemoSite::RegisterApp(const DemoApp& app, Handler page) {
   const std::lock_guard lock(impl_->mutex);
   impl_->apps.insert(app.aid, {app, std::move(page)});
+  for (auto it = impl_->appPages.begin(); it != impl_->appPages.end();) {
+    it = it.key().first == app.aid ? impl_->appPages.erase(it) : std::next(it);
+  }
 }
 
 void DemoSite::RegisterAppPage(int aid, const QString& url, Handler page) {

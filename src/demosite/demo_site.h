@@ -81,9 +81,10 @@ class DemoSite {
   // "/app/app.php?aid=N..." for an account that has it installed; without a
   // page the site shows one that links root() + app.indexPath.
   void RegisterApp(const DemoApp& app, Handler page = {});
-  // Draws "/app/app.php?aid=N&url=U..." (for an account that has application
-  // N installed) with page instead of the application's own page: the pages
-  // of a game that lives inside another game's application.
+  // A page of an application that another module may own: "/app/app.php?aid=
+  // aid&url=url..." of an account that has the application installed is drawn
+  // by page instead of the application's own page. RegisterApp of the same aid
+  // later replaces the application with all its pages.
   void RegisterAppPage(int aid, const QString& url, Handler page);
   // Keeps module and calls its Install. Call before Start.
   GameModule& AddModule(std::unique_ptr<GameModule> module);

@@ -6,6 +6,8 @@
 #include "demosite/hit_counter.h"
 #include "demosite/house_game.h"
 #include "demosite/parking_game.h"
+#include "demosite/team_game.h"
+#include "demosite/trading_game.h"
 
 namespace vantuo::demo {
 
@@ -16,6 +18,8 @@ void AddGameModules(DemoSite& site) {
   site.AddModule(std::make_unique<HouseModule>());
   site.AddModule(std::make_unique<GardenGame>());
   site.AddModule(std::make_unique<BiteModule>());
+  site.AddModule(std::make_unique<TradingModule>());
+  site.AddModule(std::make_unique<TeamModule>());
 }
 
 }  // namespace vantuo::demo

@@ -47,6 +47,9 @@ struct Reply {
   QString body;
   QString location;                      // sent as Location; a path from the site root is made absolute
   QByteArray contentType = "text/html";  // the site adds "; charset=..."
+  // Sent as UTF-8 bytes whatever charset the site declares: some of the
+  // site's dialogs do that in a GBK world.
+  bool utf8Body = false;
   QList<QPair<QByteArray, QByteArray>> headers;
   int delayMs = 0;  // the site waits this long before it answers, without holding its lock
 

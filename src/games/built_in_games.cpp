@@ -13,7 +13,7 @@ GameRegistry BuiltInGames(const GameEnvironment& environment) {
   GameRegistry games;
   games.Register(ParkingModule());
   games.Register(TeamModule());
-  games.Register(TradingModule());
+  games.Register(TradingModule(environment.stores ? &environment.stores->slaveWhitelist : nullptr));
   games.Register(HouseModule(environment.houseCycle));
   games.Register(BiteModule(environment.stores));
   games.Register(GardenModule(PlayedGardenSteps(environment.workers)));

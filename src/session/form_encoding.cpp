@@ -8,10 +8,20 @@ namespace {
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char32_t kLastUnescaped = 0x20AC;
 constexpr std::string_view kEscapedPrintables = "*#%<> []";
+// Characters that separate fields or stand for a space in a form body.
+constexpr std::string_view kFieldSyntax = "&=+";
 
-bool TravelsUnescaped(char32_t codePoint) {
+enum class Escaping {
+  Site,   // the site's own rule: "&", "=" and "+" travel as they are
+  Typed,  // a value the user typed: those three are escaped too
+};
+
+bool TravelsUnescaped(char32_t codePoint, Escaping escaping) {
   if (codePoint < 0x21 || codePoint > kLastUnescaped) return false;
-  return codePoint >= 0x80 || kEscapedPrintables.find(static_cast<char>(codePoint)) == std::string_view::npos;
+  if (codePoint >= 0x80) return true;
+  const char ascii = static_cast<char>(codePoint);
+  if (kEscapedPrintables.find(ascii) != std::string_view::npos) return false;
+  return escaping == Escaping::Site || kFieldSyntax.find(ascii) == std::string_view::npos;
 }
 
 // Writes one code point as UTF-8 into bytes; returns how many were written.
@@ -38,11 +48,11 @@ int ToUtf8(char32_t codePoint, unsigned char (&bytes)[4]) {
   return 4;
 }
 
-void AppendEncoded(QByteArray& out, char32_t codePoint) {
+void AppendEncoded(QByteArray& out, char32_t codePoint, Escaping escaping) {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
   unsigned char bytes[4];
   const int count = ToUtf8(codePoint, bytes);
-  const bool unescaped = TravelsUnescaped(codePoint);
+  const bool unescaped = TravelsUnescaped(codePoint, escaping);
   for (int i = 0; i < count; ++i) {
     if (unescaped) {
       out.append(static_cast<char>(bytes[i]));
@@ -56,7 +66,7 @@ void AppendEncoded(QByteArray& out, char32_t codePoint) {
 
 // Walks the text by characters: a surrogate pair is one character above
 // U+FFFF; a surrogate without its partner is taken as U+FFFD.
-void AppendEncodedText(QByteArray& out, QStringView text) {
+void AppendEncodedText(QByteArray& out, QStringView text, Escaping escaping = Escaping::Site) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar unit = text[i];
     char32_t codePoint = unit.unicode();
@@ -66,7 +76,7 @@ void AppendEncodedText(QByteArray& out, QStringView text) {
     } else if (unit.isSurrogate()) {
       codePoint = kReplacementCharacter;
     }
-    AppendEncoded(out, codePoint);
+    AppendEncoded(out, codePoint, escaping);
   }
 }
 
@@ -86,12 +96,28 @@ QByteArray EncodeFormLine(const QString& line) {
 }
 
 QByteArray EncodeForm(const QStringList& lines) {
-  QByteArray body;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (i > 0) body.append('&');
-    body.append(EncodeFormLine(lines[i]));
-  }
-  return body;
+  FormBody body;
+  for (const QString& line : lines) body.Line(line);
+  return body.bytes();
+}
+
+void FormBody::Separate() {
+  if (!empty_) bytes_.append('&');
+  empty_ = false;
+}
+
+FormBody& FormBody::Line(const QString& line) {
+  Separate();
+  bytes_.append(EncodeFormLine(line));
+  return *this;
+}
+
+FormBody& FormBody::TypedLine(const QString& name, const QString& value) {
+  Separate();
+  bytes_.append(name.toUtf8());  // as the name of any line: unchanged
+  bytes_.append('=');
+  AppendEncodedText(bytes_, value, Escaping::Typed);
+  return *this;
 }
 
 }  // namespace vantuo

@@ -13,4 +13,22 @@ namespace vantuo {
 QByteArray EncodeFormLine(const QString& line);
 QByteArray EncodeForm(const QStringList& lines);
 
+// A form body built line by line, for forms that carry a value the user typed.
+// Line encodes a fixed line as EncodeFormLine does, so such a line may still
+// pack several fields joined by "&". TypedLine sends name, "=" and value, where
+// "&", "=" and "+" of the value are escaped as well: what the user typed
+// arrives as typed and can neither add nor change a field.
+class FormBody {
+ public:
+  FormBody& Line(const QString& line);
+  FormBody& TypedLine(const QString& name, const QString& value);
+  const QByteArray& bytes() const { return bytes_; }
+
+ private:
+  void Separate();
+
+  QByteArray bytes_;
+  bool empty_ = true;
+};
+
 }  // namespace vantuo

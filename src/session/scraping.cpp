@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRandomGenerator>
+#include <QUrl>
 
 namespace vantuo {
 
@@ -16,6 +17,17 @@ QString ExtractBetween(const QString& source, const QString& startMarker, const 
   if (end < 0) return {};
   return source.mid(contentStart, end - contentStart);
 }
+
+QString TrimSpacesAndControls(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first].unicode() <= 0x20) ++first;
+  while (last > first && text[last - 1].unicode() <= 0x20) --last;
+  return text.mid(first, last - first);
+}
+
+QString QueryValue(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
 
 qsizetype MarkerCursor::NextFrom(qsizetype from) {
   if (searched_ && (hit_ < 0 || hit_ >= from)) return hit_;

@@ -41,6 +41,16 @@ class MarkerCursor {
   bool searched_ = false;
 };
 
+// text without the spaces and control characters (U+0000 to U+0020) before and
+// after it; other white space (an ideographic space, say) stays.
+QString TrimSpacesAndControls(const QString& text);
+
+// A value cut out of a page, made safe for the query of a request address:
+// everything but letters, digits and "-._~" is percent-encoded as UTF-8, so
+// the value can neither end the query nor add a parameter. The ids and tokens
+// the pages carry are letters and digits and stay as they are.
+QString QueryValue(const QString& text);
+
 // "t=" and a number from 0 to 99; safe to call from several threads at once.
 QString MakeCacheBuster();
 

@@ -101,17 +101,17 @@ bool SiteSession::EnsureClient() {
   return true;
 }
 
-const HttpReply* SiteSession::Send(Method method, const QString& pathAndQuery, const QStringList& form) {
+const HttpReply* SiteSession::Send(Method method, const QString& pathAndQuery, const QByteArray& formBody) {
   if (!EnsureClient()) return nullptr;
   const QByteArray url = (settings_.siteRoot + pathAndQuery).toUtf8();
-  const HttpReply& reply = method == Method::Get ? client_->Get(url) : client_->Post(url, EncodeForm(form));
+  const HttpReply& reply = method == Method::Get ? client_->Get(url) : client_->Post(url, formBody);
   finalAddress_ = reply.effectiveUrl;
   return reply.ok() ? &reply : nullptr;
 }
 
-std::optional<QString> SiteSession::SendForText(Method method, const QString& pathAndQuery, const QStringList& form,
-                                                BodyDecoding decoding) {
-  const HttpReply* reply = Send(method, pathAndQuery, form);
+std::optional<QString> SiteSession::SendForText(Method method, const QString& pathAndQuery,
+                                                const QByteArray& formBody, BodyDecoding decoding) {
+  const HttpReply* reply = Send(method, pathAndQuery, formBody);
   if (!reply) return std::nullopt;
   if (decoding == BodyDecoding::Utf8) return QString::fromUtf8(reply->body);
   return DecodeBody(reply->body, reply->charset);
@@ -120,7 +120,7 @@ std::optional<QString> SiteSession::SendForText(Method method, const QString& pa
 bool SiteSession::Login(const QString& email, const QString& password) {
   client_.reset();
   if (!EnsureClient()) return false;
-  const QStringList form{QStringLiteral("email=") + email, QStringLiteral("password=") + password};
+  const QByteArray form = EncodeForm({QStringLiteral("email=") + email, QStringLiteral("password=") + password});
   const QString home = settings_.siteRoot + QStringLiteral("/home/");
   for (int attempt = 0; attempt < kLoginAttempts; ++attempt) {
     if (!Send(Method::Post, LoginPath(), form)) return false;
@@ -134,7 +134,11 @@ std::optional<QString> SiteSession::Get(const QString& pathAndQuery, BodyDecodin
 }
 
 std::optional<QString> SiteSession::PostForm(const QString& path, const QStringList& form, BodyDecoding decoding) {
-  return SendForText(Method::Post, path, form, decoding);
+  return SendForText(Method::Post, path, EncodeForm(form), decoding);
+}
+
+std::optional<QString> SiteSession::PostFormBody(const QString& path, const FormBody& body, BodyDecoding decoding) {
+  return SendForText(Method::Post, path, body.bytes(), decoding);
 }
 
 bool SiteSession::Logout() {

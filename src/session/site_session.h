@@ -52,6 +52,9 @@ class SiteSession {
   std::optional<QString> Get(const QString& pathAndQuery, BodyDecoding decoding = BodyDecoding::Declared);
   std::optional<QString> PostForm(const QString& path, const QStringList& form,
                                   BodyDecoding decoding = BodyDecoding::Declared);
+  // The same for a body built with FormBody (a form with a value the user typed).
+  std::optional<QString> PostFormBody(const QString& path, const FormBody& body,
+                                      BodyDecoding decoding = BodyDecoding::Declared);
   QString FinalAddress() const { return finalAddress_; }
   // Ends the session whatever the site answers; false without a session.
   bool Logout();
@@ -67,8 +70,8 @@ class SiteSession {
   bool EnsureClient();
   // The reply (valid until the next request), or null when the request
   // failed; updates FinalAddress either way.
-  const HttpReply* Send(Method method, const QString& pathAndQuery, const QStringList& form);
-  std::optional<QString> SendForText(Method method, const QString& pathAndQuery, const QStringList& form,
+  const HttpReply* Send(Method method, const QString& pathAndQuery, const QByteArray& formBody);
+  std::optional<QString> SendForText(Method method, const QString& pathAndQuery, const QByteArray& formBody,
                                      BodyDecoding decoding);
 
   ClientSettings settings_;

@@ -71,6 +71,15 @@ TEST(CliProgram, TheDemoTourParksAndTicketsForEveryAccount) {
   EXPECT_TRUE(tour.out.contains(QStringLiteral("->"))) << tour.out.toStdString();
   EXPECT_TRUE(tour.out.contains(QStringLiteral("号车位:")));
   EXPECT_GE(tour.out.count(QStringLiteral("元[盈利:")), 5);
+  // Friends are bought, team-mates' cars refuelled and races started; the
+  // site's summary also counts the comforts, which no pane line shows.
+  EXPECT_TRUE(tour.out.contains(QStringLiteral("个奴隶"))) << tour.out.toStdString();
+  EXPECT_TRUE(tour.out.contains(QStringLiteral("]加油")));
+  EXPECT_TRUE(tour.out.contains(QStringLiteral("启动赛车")));
+  static const QRegularExpression summary(
+      QStringLiteral("demo site received: [1-9]\\d* purchase, [1-9]\\d* comfort, [1-9]\\d* refuel and [1-9]\\d* "
+                     "race-start requests"));
+  EXPECT_TRUE(summary.match(tour.out).hasMatch()) << tour.out.toStdString();
   // The house run bites friends.
   EXPECT_TRUE(tour.out.contains(QRegularExpression(QStringLiteral("咬\\[[^]]+\\]1口")))) << tour.out.toStdString();
 }

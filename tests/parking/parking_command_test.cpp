@@ -59,6 +59,9 @@ TEST(ParkingCommand, UsageErrors) {
       {QStringLiteral("--accounts"), QStringLiteral("0"), QStringLiteral("--accounts"), QStringLiteral("1")},
       {QStringLiteral("--manual"), QStringLiteral("park"), QStringLiteral("--email"), QStringLiteral("e"),
        QStringLiteral("--password"), QStringLiteral("p"), QStringLiteral("pw-typed-here")},
+      {QStringLiteral("--nickname")},
+      {QStringLiteral("--manual"), QStringLiteral("park"), QStringLiteral("--email"), QStringLiteral("e"),
+       QStringLiteral("--password"), QStringLiteral("p"), QStringLiteral("--nickname"), QStringLiteral("n")},
   };
   for (const QStringList& arguments : cases) {
     const CommandResult result = RunCommand(arguments);
@@ -102,6 +105,28 @@ TEST(ParkingCommand, AutomaticRunKeepsTheSavedOptionsWithoutOptionDigits) {
   RunOptions saved;
   saved.parkingOptions = {false, true, false, false, false, false, false};
   EXPECT_EQ(RunCommand({}, saved).options.parkingOptions, saved.parkingOptions);
+}
+
+// The nickname given is what the run reads, as typed (the pass trims it);
+// without one the host's stays.
+TEST(ParkingCommand, NicknameReachesTheRunsOptions) {
+  RunOptions typed;
+  typed.slaveNickname = QStringLiteral("小弟");
+  const struct {
+    QStringList arguments;
+    RunOptions start;
+    QString nickname;
+  } cases[] = {
+      {{}, {}, QStringLiteral("我的奴隶")},
+      {{}, typed, QStringLiteral("小弟")},
+      {{QStringLiteral("--nickname"), QStringLiteral(" 阿 B&C ")}, typed, QStringLiteral(" 阿 B&C ")},
+      {{QStringLiteral("--nickname"), QString()}, {}, QString()},
+  };
+  for (const auto& c : cases) {
+    const CommandResult result = RunCommand(c.arguments, c.start);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.options.slaveNickname, c.nickname) << c.nickname.toStdString();
+  }
 }
 
 TEST(ParkingCommand, ManualRun) {

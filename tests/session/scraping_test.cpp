@@ -105,6 +105,27 @@ TEST(MarkerCursor, FindsEachOccurrenceOnceAndRemembersAMissingOne) {
   EXPECT_EQ(cursor.NextFrom(8), -1);
 }
 
+TEST(TrimSpacesAndControls, Cases) {
+  const struct {
+    QString text;
+    QString expected;
+  } cases[] = {
+      {S("  我的奴隶 \t\r\n"), S("我的奴隶")},
+      {S("\x01" "a b\x1f"), S("a b")},                  // control characters go, inner spaces stay
+      {S("\u3000名\u3000"), S("\u3000名\u3000")},  // an ideographic space is no space here
+      {S(" \t "), QString()},
+      {QString(), QString()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrimSpacesAndControls(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST(QueryValue, LeavesIdsAndTokensAndEscapesWhatWouldChangeTheAddress) {
+  EXPECT_EQ(QueryValue(S("10086aF-._~")), S("10086aF-._~"));
+  EXPECT_EQ(QueryValue(S("1&verify=x#y")), S("1%26verify%3Dx%23y"));
+  EXPECT_EQ(QueryValue(S("a b/?%")), S("a%20b%2F%3F%25"));
+  EXPECT_EQ(QueryValue(S("万")), S("%E4%B8%87"));
+}
+
 TEST(CacheBuster, IsTEqualsANumberBelowAHundredAndSafeAcrossThreads) {
   std::set<QString> seen;
   std::mutex lock;

@@ -44,6 +44,29 @@ INSTANTIATE_TEST_SUITE_P(
         FormLineCase{"EmptyLine", QString(), ""}),
     [](const ::testing::TestParamInfo<FormLineCase>& info) { return std::string(info.param.name); });
 
+// A value the user typed cannot add or change a field, and "+" is no space:
+// the three characters of the form syntax are escaped in it, and only in it.
+TEST(FormBody, TypedValueEscapesTheFormSyntaxOnlyInItsOwnLine) {
+  const struct {
+    const char* name;
+    QString typed;
+    QByteArray encoded;
+  } cases[] = {
+      {"chinese", QStringLiteral("我的奴隶"), "nick=%E6%88%91%E7%9A%84%E5%A5%B4%E9%9A%B6"},
+      {"ampersand and equals", QStringLiteral("a&verify=x"), "nick=a%26verify%3Dx"},
+      {"plus", QStringLiteral("1+1"), "nick=1%2B1"},
+      {"site rule otherwise", QStringLiteral("a b%/?"), "nick=a%20b%25/?"},
+      {"empty", QString(), "nick="},
+  };
+  for (const auto& c : cases) {
+    FormBody body;
+    body.Line(QStringLiteral("acc=a&b=c+d")).TypedLine(QStringLiteral("nick"), c.typed).Line(QStringLiteral("v=1"));
+    EXPECT_EQ(body.bytes(), QByteArray("acc=a&b=c+d&") + c.encoded + "&v=1") << c.name;
+  }
+  EXPECT_EQ(FormBody().bytes(), QByteArray());
+  EXPECT_EQ(FormBody().TypedLine(QStringLiteral("n"), QStringLiteral("=")).bytes(), QByteArray("n=%3D"));
+}
+
 TEST(FormBody, ReachesTheSiteJoinedByAmpersandsWithTheFormContentType) {
   TestSite site([](TestSite&, httplib::Server& server) {
     server.Post("/echo", [](const httplib::Request&, httplib::Response& response) {

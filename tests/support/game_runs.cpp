@@ -38,7 +38,7 @@ GameRegistry ParkingGames(ParkingState& state, const ParkingRunSteps& steps) {
   GameRegistry games;
   games.Register(ParkingModule(Borrowed(state)));
   games.Register(TeamModule({parkingAction(steps.startTeamRaces), parkingAction(steps.refuelTeamCars)}));
-  games.Register(TradingModule(slavePass));
+  games.Register(TradingModule(TradingSteps{slavePass}));
   return games;
 }
 

@@ -1,6 +1,7 @@
 #include "games/team/team_module.h"
 
 #include "games/parking/parking_module.h"
+#include "games/team/team_match.h"
 
 namespace vantuo {
 namespace {
@@ -20,6 +21,17 @@ std::function<StepOutcome(AccountPlay&)> Step(std::function<void(AccountPlay&)> 
 }
 
 }  // namespace
+
+GameModule TeamModule() {
+  TeamSteps steps;
+  steps.startTeamRaces = [](AccountPlay& play) {
+    StartTeamRaces(play.session, play.context, play.email, play.password);
+  };
+  steps.refuelTeamCars = [](AccountPlay& play) {
+    RefuelTeamCars(play.session, play.context, play.email, play.password);
+  };
+  return TeamModule(std::move(steps));
+}
 
 GameModule TeamModule(TeamSteps steps) {
   using namespace parking_options;

@@ -1,8 +1,10 @@
 #pragma once
 
-// The team match of the parking game: refuelling team-mates' cars and
-// starting the races. Its options are on the parking run's list; its steps
-// are played in their slots when the team game is built in.
+// The team match of the parking game as the run frame plays it: refuelling
+// team-mates' cars and starting the races. Its options are on the parking
+// run's list; its steps take the slots "races" (after ticketing) and "refuel"
+// (last of the turn). Each match page brings its own verify token, so the
+// steps need nothing from the parking game's state.
 
 #include "run/game_module.h"
 
@@ -13,6 +15,9 @@ struct TeamSteps {
   std::function<void(AccountPlay&)> refuelTeamCars;
 };
 
-GameModule TeamModule(TeamSteps steps = {});
+// The team match with its real steps (games/team/team_match.h).
+GameModule TeamModule();
+// The same rows with the steps given; an empty step is not played.
+GameModule TeamModule(TeamSteps steps);
 
 }  // namespace vantuo

@@ -1,8 +1,19 @@
 #include "games/trading/trading_module.h"
 
 #include "games/parking/parking_module.h"
+#include "games/trading/slave_buying.h"
 
 namespace vantuo {
+namespace {
+
+// A failed load keeps the list as it was (also an empty one).
+FriendIdList FreshWhitelist(SlaveWhitelistStore* store) {
+  if (!store) return {};
+  LoadSlaveWhitelist(*store);
+  return store->Snapshot();
+}
+
+}  // namespace
 
 const AppEntry& FriendTradingApp() {
   static const AppEntry app{QStringLiteral("/app/app.php?aid=1028"), false, QStringLiteral("/~slave/index.php"),
@@ -10,7 +21,15 @@ const AppEntry& FriendTradingApp() {
   return app;
 }
 
-GameModule TradingModule(std::function<void(AccountPlay&)> runSlavePass) {
+GameModule TradingModule(SlaveWhitelistStore* whitelist) {
+  TradingSteps steps;
+  steps.runSlavePass = [whitelist](AccountPlay& play) {
+    RunSlavePass(play.session, play.context, FreshWhitelist(whitelist));
+  };
+  return TradingModule(std::move(steps));
+}
+
+GameModule TradingModule(TradingSteps steps) {
   using namespace parking_options;
   GameModule module;
   module.id = QStringLiteral("trading");
@@ -25,8 +44,8 @@ GameModule TradingModule(std::function<void(AccountPlay&)> runSlavePass) {
                    return RunOptions::Ticked(options.parkingOptions, kFriendTrading);
                  },
                  {}};
-  if (runSlavePass) {
-    trade.play = [pass = std::move(runSlavePass)](AccountPlay& play) {
+  if (steps.runSlavePass) {
+    trade.play = [pass = std::move(steps.runSlavePass)](AccountPlay& play) {
       pass(play);
       return StepOutcome::Done;
     };

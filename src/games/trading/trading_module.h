@@ -1,15 +1,26 @@
 #pragma once
 
 // Friend trading (buying friends as slaves) inside the parking run. Its
-// options are on the parking run's list; its step is played in its slot when
-// the trading game is built in.
+// options are on the parking run's list; its step takes the "friend trading"
+// slot of the turn, after the races and before refuelling, and enters the
+// friend-trading application first when applications are added automatically.
 
 #include "run/game_module.h"
+#include "storage/list_stores.h"
 
 namespace vantuo {
 
 const AppEntry& FriendTradingApp();
 
-GameModule TradingModule(std::function<void(AccountPlay&)> runSlavePass = {});
+struct TradingSteps {
+  std::function<void(AccountPlay&)> runSlavePass;
+};
+
+// Friend trading with its real pass (games/trading/slave_buying.h). Each pass
+// loads the whitelist afresh from whitelist's file and works on a copy taken
+// under the store's lock; without a store the whitelist is empty.
+GameModule TradingModule(SlaveWhitelistStore* whitelist);
+// The same rows with the pass given; an empty pass is not played.
+GameModule TradingModule(TradingSteps steps);
 
 }  // namespace vantuo
