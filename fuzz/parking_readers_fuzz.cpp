@@ -51,9 +51,7 @@ void CheckReader(uint8_t choice, const QString& page) {
   ParkingState state;
   switch (choice % 4) {
     case 0: {
-      const int home = ReadParkingStateFromPage(page, state, kNow, kScriptTimeoutMs);
-      Require(home >= 0 && home <= 3);
-      if (home == 3) {
+      if (ReadParkingStateFromPage(page, state, kNow, kScriptTimeoutMs) == HomeRead::Ready) {
         Require(!state.movableCars.isEmpty() && !state.parkingFriends.isEmpty());
         for (qsizetype i = 1; i < state.parkingFriends.size(); ++i) {
           Require(WholeNumber(state.parkingFriends[i - 1].scenemoney) >=
@@ -63,23 +61,18 @@ void CheckReader(uint8_t choice, const QString& page) {
       break;
     }
     case 1: {
-      const int lot = ReadFriendLotFromReply(page, state);
-      Require(lot == 0 || lot == 2 || lot == 3);
-      if (lot != 0) Require((lot == 3) == !state.freeSpaces.isEmpty());
+      const FriendLotRead lot = ReadFriendLotFromReply(page, state);
+      if (lot != FriendLotRead::Failed) Require((lot == FriendLotRead::FreeSpace) == !state.freeSpaces.isEmpty());
       break;
     }
-    case 2: {
-      const int own = ReadOwnLotFromPage(page, state, kScriptTimeoutMs);
-      Require(own == 0 || own == 1 || own == 3);
+    case 2:
+      ReadOwnLotFromPage(page, state, kScriptTimeoutMs);
       break;
-    }
-    default: {
-      const int mine = ReadMyCarsFromPage(page, state, kScriptTimeoutMs);
-      Require(mine == 0 || mine == 3);
+    default:
+      ReadMyCarsFromPage(page, state, kScriptTimeoutMs);
       break;
-    }
   }
-  Require(ReadParkingStateFromPage(std::nullopt, state, kNow, kScriptTimeoutMs) == 0);
+  Require(ReadParkingStateFromPage(std::nullopt, state, kNow, kScriptTimeoutMs) == HomeRead::Unreadable);
 }
 
 }  // namespace

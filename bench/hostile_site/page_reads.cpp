@@ -107,16 +107,18 @@ int main(int argc, char** argv) {
   double openersMs = 0;
   bool right = Measure("openers", [&] {
     vantuo::ParkingState state;
-    const int status = vantuo::ReadParkingStateFromPage(openers, state, kNow, kScriptTimeoutMs);
-    return status == 2 && state.parkingTokens.Acc == token.token && state.movableCars.size() == 1;
+    const vantuo::HomeRead status = vantuo::ReadParkingStateFromPage(openers, state, kNow, kScriptTimeoutMs);
+    return status == vantuo::HomeRead::NoFriendWithFreeLot && state.parkingTokens.Acc == token.token &&
+           state.movableCars.size() == 1;
   }, &openersMs);
 
   const QString friends = FriendsPage(token.script, count);
   double friendsMs = 0;
   right = Measure("friends", [&] {
     vantuo::ParkingState state;
-    const int status = vantuo::ReadParkingStateFromPage(friends, state, kNow, kScriptTimeoutMs);
-    return status == 3 && state.parkingFriends.size() == count && state.parkingFriends.front().scenemoney == QStringLiteral("4");
+    const vantuo::HomeRead status = vantuo::ReadParkingStateFromPage(friends, state, kNow, kScriptTimeoutMs);
+    return status == vantuo::HomeRead::Ready && state.parkingFriends.size() == count &&
+           state.parkingFriends.front().scenemoney == QStringLiteral("4");
   }, &friendsMs) && right;
 
   const QString links = LinksPage(count);

@@ -42,7 +42,7 @@ HouseLine Red(const QString& text) { return {text, kRed}; }
 // One MoveHouse of me@demo in this world.
 struct Move {
   explicit Move(ScriptedHouseGame game) : harness(std::move(game)) {}
-  int Run(const QString& email = kMe, const QString& password = QStringLiteral("pw")) {
+  MoveResult Run(const QString& email = kMe, const QString& password = QStringLiteral("pw")) {
     EXPECT_TRUE(harness.LogIn(kMe));
     return MoveHouse(harness.play(), email, password);
   }
@@ -52,7 +52,7 @@ struct Move {
 TEST(MoveHouse, MovesAndReportsTheProfit) {
   Move move(MovingWorld());
 
-  EXPECT_EQ(move.Run(), 3);
+  EXPECT_EQ(move.Run(), MoveResult::Done);
 
   EXPECT_EQ(move.harness.host.HousePane(),
             Blue({QStringLiteral("姓    名:小明"), QStringLiteral("住    在:小明 [2小时15分]"),
@@ -91,7 +91,7 @@ TEST(MoveHouse, StayTexts) {
     game.accounts[kMe].stay = c.stay;
     Move move(game);
 
-    EXPECT_EQ(move.Run(), 3) << c.name;
+    EXPECT_EQ(move.Run(), MoveResult::Done) << c.name;
 
     const QVector<HouseLine> lines = move.harness.host.HousePane();
     ASSERT_GE(lines.size(), 4) << c.name;
@@ -136,7 +136,7 @@ TEST(MoveHouse, RefusalsLowerTheCycleMinutesOnlyWhileNotSynced) {
     for (qsizetype i = 0; i < c.stays.size(); ++i) {
       const QString email = QStringLiteral("a%1@demo").arg(i);
       ASSERT_TRUE(harness.LogIn(email));
-      EXPECT_EQ(MoveHouse(harness.play(), email, QStringLiteral("pw")), 3) << c.name;
+      EXPECT_EQ(MoveHouse(harness.play(), email, QStringLiteral("pw")), MoveResult::Done) << c.name;
     }
     EXPECT_EQ(harness.cycle.MinMinutesLived(), c.expectedMinutes) << c.name;
     EXPECT_EQ(harness.host.HouseTexts().count(QStringLiteral("居住时间不满1小时不能换房")), c.stays.size()) << c.name;
@@ -157,7 +157,7 @@ TEST(MoveHouse, NoHouseTakesTheAccount) {
     game.accounts[kMe].friendLinks = c.links;
     Move move(game);
 
-    EXPECT_EQ(move.Run(), 1) << c.name;
+    EXPECT_EQ(move.Run(), MoveResult::NoHouseTookUs) << c.name;
 
     const QVector<HouseLine> lines = move.harness.host.HousePane();
     ASSERT_EQ(lines.size(), 6) << c.name;
@@ -180,7 +180,7 @@ TEST(MoveHouse, RandomWalkTriesEveryFriendOnceInTurn) {
     game.houses.insert(QStringLiteral("205"), Refusing(QStringLiteral("阿五")));
     Move move(game);
 
-    EXPECT_EQ(move.Run(), 1);
+    EXPECT_EQ(move.Run(), MoveResult::NoHouseTookUs);
 
     const QStringList tried = move.harness.StayTargets();
     ASSERT_EQ(tried.size(), friends.size());
@@ -194,16 +194,16 @@ TEST(MoveHouse, MainAccountHouseFirst) {
     const char* name;
     QString mainFirstUid;
     bool mainTakesGuests;
-    int expectedStatus;
+    MoveResult expectedResult;
     int expectedStays;
     QString expectedFirstStay;
   } cases[] = {
       // 阿珍 (202) is the host he lives with now; only 阿华 (203) may take him.
-      {"a friend", QStringLiteral("203"), true, 3, 1, QStringLiteral("203")},
-      {"a friend that refuses", QStringLiteral("203"), false, 1, 4, QStringLiteral("203")},
-      {"the account itself", QStringLiteral("100"), false, 1, 3, QString()},
-      {"the present host", QStringLiteral("202"), false, 1, 3, QString()},
-      {"not a friend", QStringLiteral("999"), false, 1, 3, QString()},
+      {"a friend", QStringLiteral("203"), true, MoveResult::Done, 1, QStringLiteral("203")},
+      {"a friend that refuses", QStringLiteral("203"), false, MoveResult::NoHouseTookUs, 4, QStringLiteral("203")},
+      {"the account itself", QStringLiteral("100"), false, MoveResult::NoHouseTookUs, 3, QString()},
+      {"the present host", QStringLiteral("202"), false, MoveResult::NoHouseTookUs, 3, QString()},
+      {"not a friend", QStringLiteral("999"), false, MoveResult::NoHouseTookUs, 3, QString()},
   };
   for (const auto& c : cases) {
     ScriptedHouseGame game = MovingWorld();
@@ -214,7 +214,7 @@ TEST(MoveHouse, MainAccountHouseFirst) {
     Move move(game);
     move.harness.state.MainFirstUid = c.mainFirstUid;
 
-    EXPECT_EQ(move.Run(), c.expectedStatus) << c.name;
+    EXPECT_EQ(move.Run(), c.expectedResult) << c.name;
 
     const QStringList tried = move.harness.StayTargets();
     EXPECT_EQ(tried.size(), c.expectedStays) << c.name;
@@ -222,7 +222,7 @@ TEST(MoveHouse, MainAccountHouseFirst) {
       EXPECT_EQ(tried.front(), c.expectedFirstStay) << c.name;
     }
     const QStringList texts = move.harness.host.HouseTexts();
-    EXPECT_EQ(texts.contains(QStringLiteral("换住到主帐户房间成功")), c.expectedStatus == 3) << c.name;
+    EXPECT_EQ(texts.contains(QStringLiteral("换住到主帐户房间成功")), c.expectedResult == MoveResult::Done) << c.name;
     EXPECT_FALSE(texts.contains(QStringLiteral("换房成功"))) << c.name;
   }
 }
@@ -236,26 +236,29 @@ TEST(MoveHouse, BadInput) {
     QString cash;
     QString stay;
     std::function<std::optional<ScriptedReply>(const SeenRequest&)> interfere;
-    int expectedStatus;
+    MoveResult expectedResult;
     QVector<HouseLine> expectedLines;
   } cases[] = {
-      {"no e-mail", QString(), QStringLiteral("pw"), QStringLiteral("1200"), QStringLiteral("2小时15分"), {}, 3,
+      {"no e-mail", QString(), QStringLiteral("pw"), QStringLiteral("1200"), QStringLiteral("2小时15分"), {},
+       MoveResult::Done,
        {Red(QStringLiteral("请输入Email和密码！"))}},
-      {"no password", kMe, QString(), QStringLiteral("1200"), QStringLiteral("2小时15分"), {}, 3,
+      {"no password", kMe, QString(), QStringLiteral("1200"), QStringLiteral("2小时15分"), {}, MoveResult::Done,
        {Red(QStringLiteral("请输入Email和密码！"))}},
       {"house page fails", kMe, QStringLiteral("pw"), QStringLiteral("1200"), QStringLiteral("2小时15分"),
        [](const SeenRequest& r) {
          return IsHousePageRead(r) ? std::optional(ScriptedReply{500, {}, {}}) : std::nullopt;
        },
-       -1, {}},
+       MoveResult::Interrupted, {}},
       {"page without markers", kMe, QStringLiteral("pw"), QStringLiteral("1200"), QStringLiteral("2小时15分"),
        [bare](const SeenRequest& r) {
          return IsHousePageRead(r) ? std::optional(ScriptedReply{200, bare, {}}) : std::nullopt;
        },
-       -1, Blue({QStringLiteral("姓    名:"), QStringLiteral("目前露宿街头"), QStringLiteral("我的现金:元")})},
-      {"cash not a number", kMe, QStringLiteral("pw"), QStringLiteral("一千"), QStringLiteral("2小时15分"), {}, -1,
+       MoveResult::Interrupted, Blue({QStringLiteral("姓    名:"), QStringLiteral("目前露宿街头"), QStringLiteral("我的现金:元")})},
+      {"cash not a number", kMe, QStringLiteral("pw"), QStringLiteral("一千"), QStringLiteral("2小时15分"), {},
+       MoveResult::Interrupted,
        Blue({QStringLiteral("姓    名:小明"), QStringLiteral("住    在:小明 [2小时15分]"), QStringLiteral("我的现金:一千元")})},
-      {"hours not a number", kMe, QStringLiteral("pw"), QStringLiteral("1200"), QStringLiteral("两小时15分"), {}, -1,
+      {"hours not a number", kMe, QStringLiteral("pw"), QStringLiteral("1200"), QStringLiteral("两小时15分"), {},
+       MoveResult::Interrupted,
        Blue({QStringLiteral("姓    名:小明"), QStringLiteral("住    在:小明 [两小时15分]")})},
   };
   for (const auto& c : cases) {
@@ -265,7 +268,7 @@ TEST(MoveHouse, BadInput) {
     game.interfere = c.interfere;
     Move move(game);
 
-    EXPECT_EQ(move.Run(c.email, c.password), c.expectedStatus) << c.name;
+    EXPECT_EQ(move.Run(c.email, c.password), c.expectedResult) << c.name;
 
     EXPECT_EQ(move.harness.host.HousePane(), c.expectedLines) << c.name;
     EXPECT_TRUE(move.harness.StayTargets().isEmpty()) << c.name;
@@ -292,7 +295,7 @@ TEST(MoveHouse, CashAfterTheMoveNotANumber) {
   };
   Move move(game);
 
-  EXPECT_EQ(move.Run(), -1);
+  EXPECT_EQ(move.Run(), MoveResult::Interrupted);
 
   const QVector<HouseLine> lines = move.harness.host.HousePane();
   ASSERT_EQ(lines.size(), 8);
@@ -314,7 +317,7 @@ TEST(MoveHouse, SessionDroppedDuringTheMove) {
   };
   Move move(game);
 
-  EXPECT_EQ(move.Run(), 1);
+  EXPECT_EQ(move.Run(), MoveResult::NoHouseTookUs);
 
   EXPECT_EQ(move.harness.StayTargets().size(), 1);  // the later stays find no stay link either
   const QStringList texts = move.harness.host.HouseTexts();

@@ -63,7 +63,7 @@ TEST(ReadHouseStatus, WhereTheAccountLivesAndSinceWhen) {
     HouseHarness harness(game);
     ASSERT_TRUE(harness.LogIn(kMe));
 
-    EXPECT_EQ(ReadHouseStatus(harness.play()), 3) << c.name;
+    EXPECT_EQ(ReadHouseStatus(harness.play()), HouseRead::FriendsListed) << c.name;
 
     const HouseStatus& status = harness.state.houseStatus;
     EXPECT_EQ(status.HouseVerify, QStringLiteral("100_tok100")) << c.name;
@@ -88,15 +88,19 @@ TEST(ReadHouseStatus, FriendsAreTheLinkedUsersButTheAccountItself) {
   const struct {
     const char* name;
     QStringList links;
-    int expectedStatus;
+    HouseRead expectedStatus;
     QVector<HouseFriend> expectedFriends;
   } cases[] = {
-      {"own uid first", {QStringLiteral("100"), QStringLiteral("201"), QStringLiteral("202")}, 3, kBothFriends},
-      {"own uid between", {QStringLiteral("201"), QStringLiteral("100"), QStringLiteral("202")}, 3, kBothFriends},
-      {"duplicates", {QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("201")}, 3, kBothFriends},
-      {"empty uid", {QString(), QStringLiteral("202")}, 3, {{QStringLiteral("202"), QStringLiteral("阿珍")}}},
-      {"only the account", {QStringLiteral("100")}, 2, {}},
-      {"no link", {}, 2, {}},
+      {"own uid first", {QStringLiteral("100"), QStringLiteral("201"), QStringLiteral("202")},
+       HouseRead::FriendsListed, kBothFriends},
+      {"own uid between", {QStringLiteral("201"), QStringLiteral("100"), QStringLiteral("202")},
+       HouseRead::FriendsListed, kBothFriends},
+      {"duplicates", {QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("201")}, HouseRead::FriendsListed,
+       kBothFriends},
+      {"empty uid", {QString(), QStringLiteral("202")}, HouseRead::FriendsListed,
+       {{QStringLiteral("202"), QStringLiteral("阿珍")}}},
+      {"only the account", {QStringLiteral("100")}, HouseRead::NoFriendListed, {}},
+      {"no link", {}, HouseRead::NoFriendListed, {}},
   };
   for (const auto& c : cases) {
     ScriptedHouseGame game = StatusWorld();
@@ -116,27 +120,27 @@ TEST(ReadHouseStatus, FailedRequestsAndPagesWithoutMarkers) {
     const char* name;
     std::function<std::optional<ScriptedReply>(const SeenRequest&)> interfere;
     QString hostUid;
-    int expectedStatus;
+    HouseRead expectedStatus;
     int expectedListReads;
   } cases[] = {
       {"house page fails",
        [](const SeenRequest& r) { return IsHousePageRead(r) ? std::optional(Failed()) : std::nullopt; },
-       QStringLiteral("100"), 0, 0},
+       QStringLiteral("100"), HouseRead::Unreadable, 0},
       {"friend's house fails",
        [](const SeenRequest& r) {
          return r.path == QLatin1String("/~house/index.php") ? std::optional(Failed()) : std::nullopt;
        },
-       QStringLiteral("201"), 0, 0},
+       QStringLiteral("201"), HouseRead::Unreadable, 0},
       {"friend list fails",
        [](const SeenRequest& r) {
          return r.path == QLatin1String("/house/friendlist.php") ? std::optional(Failed()) : std::nullopt;
        },
-       QStringLiteral("100"), 2, 1},
+       QStringLiteral("100"), HouseRead::NoFriendListed, 1},
       {"page without markers",
        [bare](const SeenRequest& r) {
          return IsHousePageRead(r) ? std::optional(ScriptedReply{200, bare, {}}) : std::nullopt;
        },
-       QStringLiteral("100"), 2, 0},
+       QStringLiteral("100"), HouseRead::NoFriendListed, 0},
   };
   for (const auto& c : cases) {
     ScriptedHouseGame game = StatusWorld();
@@ -148,7 +152,7 @@ TEST(ReadHouseStatus, FailedRequestsAndPagesWithoutMarkers) {
 
     EXPECT_EQ(ReadHouseStatus(harness.play()), c.expectedStatus) << c.name;
     EXPECT_EQ(harness.RequestsTo(QStringLiteral("/house/friendlist.php")).size(), c.expectedListReads) << c.name;
-    if (c.expectedStatus == 2) {
+    if (c.expectedStatus == HouseRead::NoFriendListed) {
       EXPECT_TRUE(harness.state.houseStatus.friends.isEmpty()) << c.name;
     }
   }
@@ -165,10 +169,10 @@ TEST(ReadHouseStatus, TokenSurvivesAPageWithoutOne) {
   };
   HouseHarness harness(game);
   ASSERT_TRUE(harness.LogIn(kMe));
-  ASSERT_EQ(ReadHouseStatus(harness.play()), 3);
+  ASSERT_EQ(ReadHouseStatus(harness.play()), HouseRead::FriendsListed);
   bare = true;
 
-  EXPECT_EQ(ReadHouseStatus(harness.play()), 3);
+  EXPECT_EQ(ReadHouseStatus(harness.play()), HouseRead::FriendsListed);
 
   const HouseStatus& status = harness.state.houseStatus;
   EXPECT_EQ(status.HouseVerify, QStringLiteral("100_tok100"));
@@ -183,7 +187,7 @@ TEST(StayAtFriend, HouseWithItsOwnStayLinkGetsOneRequest) {
   ASSERT_TRUE(harness.LogIn(kMe));
   harness.state.houseStatus.HouseVerify = QStringLiteral("100_tok100");
 
-  EXPECT_EQ(StayAtFriend(harness.play(), QStringLiteral("201")), 3);
+  EXPECT_TRUE(StayAtFriend(harness.play(), QStringLiteral("201")));
 
   const QVector<SeenRequest> stays = harness.RequestsTo(QStringLiteral("/house/stayhouse.php"));
   ASSERT_EQ(stays.size(), 1);
@@ -202,7 +206,7 @@ TEST(StayAtFriend, EveryRoomPageThatOffersAStayGetsARequest) {
   ASSERT_TRUE(harness.LogIn(kMe));
   harness.state.houseStatus.HouseVerify = QStringLiteral("100_tok100");
 
-  EXPECT_EQ(StayAtFriend(harness.play(), QStringLiteral("202")), 3);
+  EXPECT_TRUE(StayAtFriend(harness.play(), QStringLiteral("202")));
 
   QStringList pages;
   for (const SeenRequest& request : harness.RequestsTo(QStringLiteral("/~house/index.php"))) pages << request.query;
@@ -219,14 +223,14 @@ TEST(StayAtFriend, NothingSentWhenNoStayIsOffered) {
     const char* name;
     ScriptedHouse house;
     bool roomPageFails;
-    int expectedStatus;
+    bool expectedSent;
     int expectedStays;
   } cases[] = {
-      {"no stay link", ScriptedHouse{.offersStay = false}, false, 0, 0},
+      {"no stay link", ScriptedHouse{.offersStay = false}, false, false, 0},
       {"no room offers one", ScriptedHouse{.rooms = {QStringLiteral("7")}, .roomsOffering = {QStringLiteral("8")}},
-       false, 0, 0},
+       false, false, 0},
       {"a room page fails after one stay",
-       ScriptedHouse{.rooms = {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")}}, true, 3, 1},
+       ScriptedHouse{.rooms = {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")}}, true, true, 1},
   };
   for (const auto& c : cases) {
     ScriptedHouseGame game = StatusWorld();
@@ -240,12 +244,12 @@ TEST(StayAtFriend, NothingSentWhenNoStayIsOffered) {
     HouseHarness harness(game);
     ASSERT_TRUE(harness.LogIn(kMe));
 
-    EXPECT_EQ(StayAtFriend(harness.play(), QStringLiteral("201")), c.expectedStatus) << c.name;
+    EXPECT_EQ(StayAtFriend(harness.play(), QStringLiteral("201")), c.expectedSent) << c.name;
     EXPECT_EQ(harness.RequestsTo(QStringLiteral("/house/stayhouse.php")).size(), c.expectedStays) << c.name;
   }
   HouseHarness unknown(StatusWorld());
   ASSERT_TRUE(unknown.LogIn(kMe));
-  EXPECT_EQ(StayAtFriend(unknown.play(), QStringLiteral("404")), 0);
+  EXPECT_FALSE(StayAtFriend(unknown.play(), QStringLiteral("404")));
 }
 
 TEST(DoHouseWork, SendsTheLastPetOfTheJobList) {
@@ -253,14 +257,14 @@ TEST(DoHouseWork, SendsTheLastPetOfTheJobList) {
     const char* name;
     QStringList pets;
     bool jobListFails;
-    int expectedStatus;
+    WorkResult expectedResult;
     QStringList expectedPosts;
   } cases[] = {
-      {"three pets", {QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13")}, false, 3,
+      {"three pets", {QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13")}, false, WorkResult::Sent,
        {QStringLiteral("verify=JOB100&petid=13")}},
-      {"one pet", {QStringLiteral("11")}, false, 3, {QStringLiteral("verify=JOB100&petid=11")}},
-      {"no pet", {}, false, 1, {}},
-      {"job list fails", {QStringLiteral("11")}, true, 0, {}},
+      {"one pet", {QStringLiteral("11")}, false, WorkResult::Sent, {QStringLiteral("verify=JOB100&petid=11")}},
+      {"no pet", {}, false, WorkResult::NoPet, {}},
+      {"job list fails", {QStringLiteral("11")}, true, WorkResult::Failed, {}},
   };
   for (const auto& c : cases) {
     ScriptedHouseGame game = StatusWorld();
@@ -274,7 +278,7 @@ TEST(DoHouseWork, SendsTheLastPetOfTheJobList) {
     HouseHarness harness(game);
     ASSERT_TRUE(harness.LogIn(kMe));
 
-    EXPECT_EQ(DoHouseWork(harness.play()), c.expectedStatus) << c.name;
+    EXPECT_EQ(DoHouseWork(harness.play()), c.expectedResult) << c.name;
 
     const QVector<SeenRequest> jobReads = harness.RequestsTo(QStringLiteral("/app/app.php"));
     ASSERT_EQ(jobReads.size(), 1) << c.name;

@@ -72,7 +72,7 @@ TEST(ParkAllCars, OneCarOneSpace) {
   game.lots = {{QStringLiteral("201"), LotOf(QStringLiteral("201"), {QStringLiteral("301")})}};
   ParkingHarness harness(game);
 
-  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), 3);
+  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), ParkingResult::Finished);
 
   const QVector<SeenRequest> requests = harness.Requests();
   ASSERT_EQ(requests.size(), 4);
@@ -104,7 +104,7 @@ TEST(ParkAllCars, MovingTheSameCarAgainKeepsOnlyItsNewestLine) {
                {QStringLiteral("202"), LotOf(QStringLiteral("202"), {QStringLiteral("302")})}};
   ParkingHarness harness(game);
 
-  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), 3);
+  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), ParkingResult::Finished);
 
   // A car already standing in a lot is not parked there again.
   EXPECT_EQ(Moves(harness), (QStringList{QStringLiteral("201/301/11"), QStringLiteral("202/302/11")}));
@@ -144,7 +144,7 @@ TEST(ParkAllCars, AcceptedMoveThatDidNotShowIsNotRepeated) {
       return form.queryItemValue(QStringLiteral("carid")) == QLatin1String("B") ? 5 : 0;
     };
     ParkingHarness harness(game);
-    EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), 3) << c.name;
+    EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), ParkingResult::Finished) << c.name;
     EXPECT_EQ(Moves(harness), c.moves) << c.name;
     const QList<QUrlQuery> forms = harness.FormsTo(QStringLiteral("/parking/park.php"));
     EXPECT_EQ(forms.front().queryItemValue(QStringLiteral("neighbor")), c.neighbor) << c.name;
@@ -161,7 +161,7 @@ TEST(ParkAllCars, UnreadableFirstPageWritesNoHeader) {
   game.lots = {{QStringLiteral("201"), LotOf(QStringLiteral("201"), {QStringLiteral("301")})}};
   ParkingHarness harness(game);
 
-  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), 3);
+  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), ParkingResult::Finished);
   EXPECT_EQ(Lines(harness.host), (QStringList{QStringLiteral("车11[红]:->张三[盈利:0元]")} +
                                      Closing(QStringLiteral("120"), QStringLiteral("20"))));
   // Only unreadable re-reads are followed by a pause.
@@ -178,7 +178,7 @@ TEST(ParkAllCars, TenRereadsWithoutFreeLotThenGivesUpOnSpace) {
   game.lots = {{QStringLiteral("201"), LotOf(QStringLiteral("201"), {QStringLiteral("301")})}};
   ParkingHarness harness(game);
 
-  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), 1);
+  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), ParkingResult::NoFreeSpace);
   EXPECT_EQ(harness.HomeReads(), 1 + 1 + 10);
   EXPECT_EQ(harness.pauses, (std::vector<int>{1000, 50, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000}));
   const QStringList lines = Lines(harness.host);
@@ -192,7 +192,7 @@ TEST(ParkAllCars, HundredTwentyUnreadablePagesEndIt) {
   game.homePages = {Unreadable()};
   ParkingHarness harness(game);
 
-  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), 0);
+  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), ParkingResult::GaveUp);
   EXPECT_EQ(Lines(harness.host), (QStringList{QStringLiteral("停车失败！")}));
   EXPECT_EQ(harness.host.Pane(kParkingPane).front().color, kRed);
   EXPECT_EQ(harness.pauses, std::vector<int>(120, 5000));
@@ -212,7 +212,7 @@ TEST(ParkAllCars, SixtyOnePassesGiveUp) {
   game.parkErrno = [&parks](const QUrlQuery&) { return parks++ == 0 ? 0 : 1; };
   ParkingHarness harness(game);
 
-  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), 0);
+  EXPECT_EQ(ParkAllCars(harness.play(), Email(), Password()), ParkingResult::GaveUp);
   EXPECT_EQ(harness.HomeReads(), 1 + 61);
   const QStringList expected = Header(QStringLiteral("100")) +
                                QStringList{QStringLiteral("停车失败！"), QStringLiteral("车11[红]:[盈利:0元]:无法完成停车"),
@@ -231,22 +231,22 @@ TEST(ParkAllCars, FirstReadOutcomes) {
   const struct {
     const char* name;
     QString page;
-    int result;
+    ParkingResult result;
     QStringList lines;
     int homeReads;
   } cases[] = {
-      {"no car may move", fresh, 3,
+      {"no car may move", fresh, ParkingResult::Finished,
        Header(QStringLiteral("100")) + QStringList{QStringLiteral("停车时间未满15分钟，不能更换车位！")} +
            Closing(QStringLiteral("100"), QStringLiteral("0")),
        2},
-      {"no free lot", allFull, 1,
+      {"no free lot", allFull, ParkingResult::NoFreeSpace,
        Header(QStringLiteral("100")) + QStringList{QStringLiteral("无有效空车位！")} +
            Closing(QStringLiteral("100"), QStringLiteral("0")),
        1},
       {"cash no number",
        HomePage(UserJson(QStringLiteral("100"), QStringLiteral("车主"), QStringLiteral("\"很多\"")),
                 {UnparkedCar(QStringLiteral("11"))}, {kFriendF1}),
-       -1,
+       ParkingResult::Interrupted,
        {QStringLiteral("姓    名:车主"), QStringLiteral("我的现金:很多元"), QStringLiteral("**********开始停车**********")},
        1},
   };
@@ -264,7 +264,7 @@ TEST(ParkAllCars, MissingEmailOrPasswordSendsNothing) {
   for (const auto& [email, password] : {std::pair{QString(), Password()}, std::pair{Email(), QString()}}) {
     ScriptedGame game;
     ParkingHarness harness(game);
-    EXPECT_EQ(ParkAllCars(harness.play(), email, password), 3);
+    EXPECT_EQ(ParkAllCars(harness.play(), email, password), ParkingResult::Finished);
     EXPECT_EQ(Lines(harness.host), (QStringList{QStringLiteral("请输入Email和密码！")}));
     EXPECT_EQ(harness.host.Pane(kParkingPane).front().color, kRed);
     EXPECT_TRUE(harness.Requests().isEmpty());
@@ -276,14 +276,14 @@ TEST(ParkCar, StatusFromTheErrorNumber) {
     const char* name;
     int status;  // HTTP status of the reply
     QString body;
-    int result;
+    bool accepted;
     std::vector<int> pauses;
   } cases[] = {
-      {"accepted", 200, ErrnoReply(0), 3, {1000, 50}},
-      {"refused", 200, ErrnoReply(12), 0, {1000, 50}},
-      {"errno 0 as text", 200, QStringLiteral("{\"errno\":\"0\",\"x\":1}"), 0, {1000, 50}},
-      {"no errno", 200, QStringLiteral("<html>ok</html>"), 0, {1000, 50}},
-      {"server error", 500, ErrnoReply(0), 0, {}},
+      {"accepted", 200, ErrnoReply(0), true, {1000, 50}},
+      {"refused", 200, ErrnoReply(12), false, {1000, 50}},
+      {"errno 0 as text", 200, QStringLiteral("{\"errno\":\"0\",\"x\":1}"), false, {1000, 50}},
+      {"no errno", 200, QStringLiteral("<html>ok</html>"), false, {1000, 50}},
+      {"server error", 500, ErrnoReply(0), false, {}},
   };
   for (const auto& c : cases) {
     RecordingHost host;
@@ -297,7 +297,7 @@ TEST(ParkCar, StatusFromTheErrorNumber) {
     ParkingState state;
     ParkingPlay play{session, context, state};
     EXPECT_EQ(ParkCar(play, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("0")),
-              c.result)
+              c.accepted)
         << c.name;
     EXPECT_EQ(pauses, c.pauses) << c.name;
   }

@@ -17,7 +17,7 @@ const QString kFriend = FriendJson({QStringLiteral("201"), QStringLiteral("张�
 
 QString ParkedAgo(qint64 seconds) { return QString::number(kNow - seconds); }
 
-int ReadState(const QString& page, ParkingState& state) {
+HomeRead ReadState(const QString& page, ParkingState& state) {
   return ReadParkingStateFromPage(page, state, kNow, kScriptMs);
 }
 
@@ -49,7 +49,7 @@ TEST(ReadParkingState, MovableAfterFifteenMinutesOrWhenUnparked) {
     const QStringList cars = {CarJson({.carid = QStringLiteral("1"), .ctime = c.ctime, .park_real_name = c.parkedAt}),
                               CarJson({.carid = QStringLiteral("2"), .park_moneyminute = QStringLiteral("0")})};
     ParkingState state;
-    EXPECT_EQ(ReadState(HomePage(kUser, cars, {kFriend}), state), 3) << c.name;
+    EXPECT_EQ(ReadState(HomePage(kUser, cars, {kFriend}), state), HomeRead::Ready) << c.name;
     EXPECT_EQ(CarIds(state.movableCars).contains(QStringLiteral("1")), c.movable) << c.name;
   }
 }
@@ -72,7 +72,7 @@ TEST(ReadParkingState, SortsCarsByEarningsWithTheExchangeSort) {
       cars << CarJson({.carid = QString(QLatin1Char('A' + i)), .park_moneyminute = c.earnings.at(i)});
     }
     ParkingState state;
-    ASSERT_EQ(ReadState(HomePage(kUser, cars, {kFriend}), state), 3);
+    ASSERT_EQ(ReadState(HomePage(kUser, cars, {kFriend}), state), HomeRead::Ready);
     EXPECT_EQ(CarIds(state.movableCars), c.order) << c.earnings.join(QLatin1Char(',')).toStdString();
   }
 }
@@ -91,7 +91,7 @@ TEST(ReadParkingState, ListsFriendsWhoseFullIsZeroAsStringOrNumber) {
                   QStringLiteral("20")}),
   };
   ParkingState state;
-  ASSERT_EQ(ReadState(HomePage(kUser, {CarJson({.carid = QStringLiteral("1")})}, friends), state), 3);
+  ASSERT_EQ(ReadState(HomePage(kUser, {CarJson({.carid = QStringLiteral("1")})}, friends), state), HomeRead::Ready);
   QStringList listed;
   for (const ParkingFriend& f : state.parkingFriends) {
     listed << f.uid + QLatin1Char('/') + f.real_name + QLatin1Char('/') + f.full + QLatin1Char('/') + f.neighbor +
@@ -113,7 +113,8 @@ TEST(ReadParkingState, FillsUserTokensAndCarFields) {
                                .park_profit = QStringLiteral("45"),
                                .park_moneyminute = QStringLiteral("3")});
   ParkingState state;
-  ASSERT_EQ(ReadState(HomePage(kUser, {car}, {kFriend}, {}, QStringLiteral("VX"), QStringLiteral("AX")), state), 3);
+  ASSERT_EQ(ReadState(HomePage(kUser, {car}, {kFriend}, {}, QStringLiteral("VX"), QStringLiteral("AX")), state),
+      HomeRead::Ready);
   EXPECT_EQ(state.parkingTokens.Verify, QStringLiteral("VX"));
   EXPECT_EQ(state.parkingTokens.Acc, QStringLiteral("AX"));
   EXPECT_EQ(state.parkingUser.uid, QStringLiteral("100"));
@@ -137,28 +138,36 @@ TEST(ReadParkingState, StatusOfEachKindOfPage) {
   const struct {
     const char* name;
     std::optional<QString> page;
-    int status;
+    HomeRead status;
   } cases[] = {
-      {"ready", ready, 3},
-      {"request failed", std::nullopt, 0},
-      {"empty reply", QString(), 0},
-      {"html error page", QStringLiteral("<html><body>500 Internal Server Error</body></html>"), 0},
-      {"no verify token", QString(ready).replace(QStringLiteral("g_verify"), QStringLiteral("x_verify")), 0},
-      {"no token script", QString(ready).replace(QStringLiteral("var  g"), QStringLiteral("var g")), 0},
-      {"token script gives nothing", HomePage(kUser, {movable}, {kFriend}, {}, QStringLiteral("V1"), QString()), 0},
-      {"no user data", QString(ready).replace(QStringLiteral("v_userdata"), QStringLiteral("v_other")), 0},
+      {"ready", ready, HomeRead::Ready},
+      {"request failed", std::nullopt, HomeRead::Unreadable},
+      {"empty reply", QString(), HomeRead::Unreadable},
+      {"html error page", QStringLiteral("<html><body>500 Internal Server Error</body></html>"), HomeRead::Unreadable},
+      {"no verify token", QString(ready).replace(QStringLiteral("g_verify"), QStringLiteral("x_verify")),
+       HomeRead::Unreadable},
+      {"no token script", QString(ready).replace(QStringLiteral("var  g"), QStringLiteral("var g")),
+       HomeRead::Unreadable},
+      {"token script gives nothing", HomePage(kUser, {movable}, {kFriend}, {}, QStringLiteral("V1"), QString()),
+       HomeRead::Unreadable},
+      {"no user data", QString(ready).replace(QStringLiteral("v_userdata"), QStringLiteral("v_other")),
+       HomeRead::Unreadable},
       {"user data no object",
-       QString(ready).replace(QStringLiteral("v_userdata = {"), QStringLiteral("v_userdata = {oops,")), 0},
-      {"no user", QString(ready).replace(QStringLiteral("\"user\""), QStringLiteral("\"owner\"")), 0},
+       QString(ready).replace(QStringLiteral("v_userdata = {"), QStringLiteral("v_userdata = {oops,")),
+           HomeRead::Unreadable},
+      {"no user", QString(ready).replace(QStringLiteral("\"user\""), QStringLiteral("\"owner\"")),
+       HomeRead::Unreadable},
       {"ctime no number", HomePage(kUser, {CarJson({.carid = QStringLiteral("1"), .ctime = QStringLiteral("\"x\"")})},
-                                   {kFriend}), 0},
-      {"no car may move", HomePage(kUser, {fresh}, {kFriend}), 1},
-      {"no car at all", HomePage(kUser, {}, {kFriend}), 1},
+                                   {kFriend}), HomeRead::Unreadable},
+      {"no car may move", HomePage(kUser, {fresh}, {kFriend}), HomeRead::NoCarMayMove},
+      {"no car at all", HomePage(kUser, {}, {kFriend}), HomeRead::NoCarMayMove},
       {"every lot full", HomePage(kUser, {movable}, {FriendJson({QStringLiteral("3"), QStringLiteral("丙"),
-                                                                  QStringLiteral("1")})}), 2},
-      {"no friend list", QString(ready).replace(QStringLiteral("var v_frienddata"), QStringLiteral("var other")), 2},
-      {"one friend, scenemoney no number", HomePage(kUser, {movable}, {oddScene}), 3},
-      {"two friends, scenemoney no number", HomePage(kUser, {movable}, {kFriend, oddScene}), 0},
+                                                                  QStringLiteral("1")})}),
+                                                                      HomeRead::NoFriendWithFreeLot},
+      {"no friend list", QString(ready).replace(QStringLiteral("var v_frienddata"), QStringLiteral("var other")),
+       HomeRead::NoFriendWithFreeLot},
+      {"one friend, scenemoney no number", HomePage(kUser, {movable}, {oddScene}), HomeRead::Ready},
+      {"two friends, scenemoney no number", HomePage(kUser, {movable}, {kFriend, oddScene}), HomeRead::Unreadable},
   };
   for (const auto& c : cases) {
     ParkingState state;
@@ -171,7 +180,7 @@ TEST(ReadParkingState, NoMovableCarLeavesFriendsUntouched) {
   state.parkingFriends = {{QStringLiteral("9"), QStringLiteral("旧"), QStringLiteral("0"), QStringLiteral("0"),
                            QStringLiteral("1")}};
   const QString fresh = CarJson({.carid = QStringLiteral("2"), .park_real_name = QStringLiteral("李四")});
-  ASSERT_EQ(ReadState(HomePage(kUser, {fresh}, {kFriend}), state), 1);
+  ASSERT_EQ(ReadState(HomePage(kUser, {fresh}, {kFriend}), state), HomeRead::NoCarMayMove);
   ASSERT_EQ(state.parkingFriends.size(), 1);
   EXPECT_EQ(state.parkingFriends.front().uid, QStringLiteral("9"));
 }
@@ -184,14 +193,14 @@ TEST(ReadParkingState, TokensAreKeptUnlessThePageGivesNewOnes) {
   QString bare = HomePage(kUser, {car}, {kFriend});
   bare.replace(QStringLiteral("g_verify"), QStringLiteral("x_verify")).replace(QStringLiteral("var  g"),
                                                                                QStringLiteral("var x"));
-  EXPECT_EQ(ReadState(bare, state), 3);
+  EXPECT_EQ(ReadState(bare, state), HomeRead::Ready);
   EXPECT_EQ(state.parkingTokens.Verify, QStringLiteral("OLDV"));
   EXPECT_EQ(state.parkingTokens.Acc, QStringLiteral("OLDA"));
   // A script that yields nothing empties Acc: that page and the next bare one are unreadable.
-  EXPECT_EQ(ReadState(HomePage(kUser, {car}, {kFriend}, {}, QString(), QString()), state), 0);
+  EXPECT_EQ(ReadState(HomePage(kUser, {car}, {kFriend}, {}, QString(), QString()), state), HomeRead::Unreadable);
   EXPECT_EQ(state.parkingTokens.Verify, QStringLiteral("OLDV"));
   EXPECT_EQ(state.parkingTokens.Acc, QString());
-  EXPECT_EQ(ReadState(bare, state), 0);
+  EXPECT_EQ(ReadState(bare, state), HomeRead::Unreadable);
 }
 
 TEST(ReadFriendLot, FreeSpacesAreEmptyWithoutBitsSixteenToTwentyThree) {
@@ -212,7 +221,8 @@ TEST(ReadFriendLot, FreeSpacesAreEmptyWithoutBitsSixteenToTwentyThree) {
     ParkingState state;
     const QString reply = FriendLot(QStringLiteral("201"), QStringLiteral("张三"),
                                     {SpaceJson(c.parkid, QStringLiteral("0"), c.carName)});
-    EXPECT_EQ(ReadFriendLotFromReply(reply, state), c.free ? 3 : 2) << c.parkid.toStdString();
+    EXPECT_EQ(ReadFriendLotFromReply(reply, state),
+        c.free ? FriendLotRead::FreeSpace : FriendLotRead::NoFreeSpace) << c.parkid.toStdString();
     EXPECT_EQ(state.freeSpaces.size(), c.free ? 1 : 0) << c.parkid.toStdString();
   }
 }
@@ -222,19 +232,21 @@ TEST(ReadFriendLot, StatusOfEachKindOfReply) {
   const struct {
     const char* name;
     std::optional<QString> reply;
-    int status;
+    FriendLotRead status;
     qsizetype freeSpaces;
   } cases[] = {
-      {"two free", FriendLot(QStringLiteral("1"), QStringLiteral("甲"), {space, SpaceJson(QStringLiteral("8"))}), 3, 2},
-      {"none", FriendLot(QStringLiteral("1"), QStringLiteral("甲"), {}), 2, 0},
-      {"request failed", std::nullopt, 0, 9},
-      {"empty reply", QString(), 0, 9},
-      {"no object", QStringLiteral("[1,2]"), 0, 9},
-      {"html page", QStringLiteral("<html>error</html>"), 0, 9},
-      {"no user uid", QStringLiteral("{\"user\":{\"real_name\":\"甲\"},\"parking\":[]}"), 0, 9},
-      {"no parking", QStringLiteral("{\"user\":{\"uid\":\"1\",\"real_name\":\"甲\"}}"), 0, 9},
+      {"two free", FriendLot(QStringLiteral("1"), QStringLiteral("甲"), {space, SpaceJson(QStringLiteral("8"))}),
+       FriendLotRead::FreeSpace, 2},
+      {"none", FriendLot(QStringLiteral("1"), QStringLiteral("甲"), {}), FriendLotRead::NoFreeSpace, 0},
+      {"request failed", std::nullopt, FriendLotRead::Failed, 9},
+      {"empty reply", QString(), FriendLotRead::Failed, 9},
+      {"no object", QStringLiteral("[1,2]"), FriendLotRead::Failed, 9},
+      {"html page", QStringLiteral("<html>error</html>"), FriendLotRead::Failed, 9},
+      {"no user uid", QStringLiteral("{\"user\":{\"real_name\":\"甲\"},\"parking\":[]}"), FriendLotRead::Failed, 9},
+      {"no parking", QStringLiteral("{\"user\":{\"uid\":\"1\",\"real_name\":\"甲\"}}"), FriendLotRead::Failed, 9},
       {"free then bad parkid",
-       FriendLot(QStringLiteral("1"), QStringLiteral("甲"), {space, SpaceJson(QStringLiteral("\"x\""))}), 3, 1},
+       FriendLot(QStringLiteral("1"), QStringLiteral("甲"), {space, SpaceJson(QStringLiteral("\"x\""))}),
+           FriendLotRead::FreeSpace, 1},
   };
   for (const auto& c : cases) {
     ParkingState state;
@@ -256,7 +268,7 @@ TEST(ReadOwnLot, FillsFourSlotsAndClearsTheRest) {
                                  SlotJson({.parkid = QStringLiteral("502")})});
   ParkingState state;
   state.ownLot[3].car_name = QStringLiteral("旧车");
-  ASSERT_EQ(ReadOwnLotFromPage(page, state, kScriptMs), 3);
+  ASSERT_EQ(ReadOwnLotFromPage(page, state, kScriptMs), OwnLotRead::SlotsRead);
   const OwnLotSlot& first = state.ownLot[0];
   EXPECT_EQ(QStringList({first.parkid, first.car_uid, first.car_real_name, first.ctime, first.car_name, first.colour,
                          first.car_profit}),
@@ -269,7 +281,7 @@ TEST(ReadOwnLot, FillsFourSlotsAndClearsTheRest) {
 
   QStringList five;
   for (int i = 0; i < 5; ++i) five << SlotJson({.parkid = QString::number(600 + i)});
-  ASSERT_EQ(ReadOwnLotFromPage(HomePage(kUser, {}, {}, five), state, kScriptMs), 3);
+  ASSERT_EQ(ReadOwnLotFromPage(HomePage(kUser, {}, {}, five), state, kScriptMs), OwnLotRead::SlotsRead);
   EXPECT_EQ(state.ownLot[3].parkid, QStringLiteral("603"));
 }
 
@@ -278,15 +290,17 @@ TEST(ReadOwnLot, Statuses) {
   const struct {
     const char* name;
     std::optional<QString> page;
-    int status;
+    OwnLotRead status;
   } cases[] = {
-      {"ready", ready, 3},
-      {"request failed", std::nullopt, 1},
-      {"no markers", QStringLiteral("<html></html>"), 1},
+      {"ready", ready, OwnLotRead::SlotsRead},
+      {"request failed", std::nullopt, OwnLotRead::UnreadablePage},
+      {"no markers", QStringLiteral("<html></html>"), OwnLotRead::UnreadablePage},
       {"user data no object",
-       QString(ready).replace(QStringLiteral("v_userdata = {"), QStringLiteral("v_userdata = {oops,")), 0},
-      {"empty lot", HomePage(kUser, {}, {}, {}), 0},
-      {"no parking list", QString(ready).replace(QStringLiteral("\"parking\""), QStringLiteral("\"other\"")), 0},
+       QString(ready).replace(QStringLiteral("v_userdata = {"), QStringLiteral("v_userdata = {oops,")),
+           OwnLotRead::NoSlot},
+      {"empty lot", HomePage(kUser, {}, {}, {}), OwnLotRead::NoSlot},
+      {"no parking list", QString(ready).replace(QStringLiteral("\"parking\""), QStringLiteral("\"other\"")),
+       OwnLotRead::NoSlot},
   };
   for (const auto& c : cases) {
     ParkingState state;
@@ -299,12 +313,12 @@ TEST(ReadMyCars, ListsEveryCarAndLeavesTheUserAlone) {
                             CarJson({.carid = QStringLiteral("2")})};
   ParkingState state;
   state.parkingUser.cash = QStringLiteral("5");
-  ASSERT_EQ(ReadMyCarsFromPage(HomePage(kUser, cars, {}), state, kScriptMs), 3);
+  ASSERT_TRUE(ReadMyCarsFromPage(HomePage(kUser, cars, {}), state, kScriptMs));
   EXPECT_EQ(CarIds(state.myCars), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
   EXPECT_EQ(state.parkingUser.cash, QStringLiteral("5"));
-  EXPECT_EQ(ReadMyCarsFromPage(HomePage(kUser, {}, {}), state, kScriptMs), 3);
+  EXPECT_TRUE(ReadMyCarsFromPage(HomePage(kUser, {}, {}), state, kScriptMs));
   EXPECT_TRUE(state.myCars.isEmpty());
-  EXPECT_EQ(ReadMyCarsFromPage(QStringLiteral("<html></html>"), state, kScriptMs), 0);
+  EXPECT_FALSE(ReadMyCarsFromPage(QStringLiteral("<html></html>"), state, kScriptMs));
 }
 
 // Over the wire: each read is one request, the home page with a cache buster,
@@ -314,13 +328,13 @@ TEST(ParkingReaders, OneRequestPerRead) {
   game.homePages = {HomePage(kUser, {CarJson({.carid = QStringLiteral("1")})}, {kFriend})};
   game.lots = {{QStringLiteral("201"), FriendLot(QStringLiteral("201"), QStringLiteral("张三"), {SpaceJson(QStringLiteral("5"))})}};
   ParkingHarness harness(game);
-  EXPECT_EQ(ReadParkingState(harness.play()), 3);
-  EXPECT_EQ(ReadOwnLot(harness.play()), 0);  // no slot on this page
-  EXPECT_EQ(ReadMyCars(harness.play()), 3);
-  EXPECT_EQ(ReadFriendLot(harness.play(), QStringLiteral("201"), QStringLiteral("0")), 3);
-  EXPECT_EQ(ReadFriendLot(harness.play(), QStringLiteral("201"), QStringLiteral("1")), 3);
-  EXPECT_EQ(ReadFriendLot(harness.play(), QStringLiteral("201"), QStringLiteral("2")), 0);
-  EXPECT_EQ(ReadFriendLot(harness.play(), QStringLiteral("201"), QStringLiteral("\"1\"")), 0);
+  EXPECT_EQ(ReadParkingState(harness.play()), HomeRead::Ready);
+  EXPECT_EQ(ReadOwnLot(harness.play()), OwnLotRead::NoSlot);  // no slot on this page
+  EXPECT_TRUE(ReadMyCars(harness.play()));
+  EXPECT_EQ(ReadFriendLot(harness.play(), QStringLiteral("201"), QStringLiteral("0")), FriendLotRead::FreeSpace);
+  EXPECT_EQ(ReadFriendLot(harness.play(), QStringLiteral("201"), QStringLiteral("1")), FriendLotRead::FreeSpace);
+  EXPECT_EQ(ReadFriendLot(harness.play(), QStringLiteral("201"), QStringLiteral("2")), FriendLotRead::Failed);
+  EXPECT_EQ(ReadFriendLot(harness.play(), QStringLiteral("201"), QStringLiteral("\"1\"")), FriendLotRead::Failed);
 
   const QVector<SeenRequest> requests = harness.Requests();
   ASSERT_EQ(requests.size(), 5);

@@ -36,7 +36,8 @@ GameModule HouseModule(HouseCycleState& cycle, std::shared_ptr<HouseState> state
        [](const RunOptions& options, const AccountPlay&) { return Ticked(options, kMoveHouse); },
        [playOf](AccountPlay& play) {
          HousePlay house = playOf(play);
-         return MoveHouse(house, play.email, play.password) == 3 ? StepOutcome::Done : StepOutcome::Unfinished;
+         return MoveHouse(house, play.email, play.password) == MoveResult::Done ? StepOutcome::Done
+                                                                                : StepOutcome::Unfinished;
        }},
       // The first account served moves into a stranger's house; the others
       // follow it into the main account's house.
@@ -52,7 +53,7 @@ GameModule HouseModule(HouseCycleState& cycle, std::shared_ptr<HouseState> state
        [](const RunOptions& options, const AccountPlay&) { return Ticked(options, kWork); },
        [playOf](AccountPlay& play) {
          HousePlay house = playOf(play);
-         if (DoHouseWork(house) == 3) play.Log(QStringLiteral("打工成功"), kBlue);
+         if (DoHouseWork(house) == WorkResult::Sent) play.Log(QStringLiteral("打工成功"), kBlue);
          return StepOutcome::Done;
        }},
   };

@@ -89,8 +89,8 @@ class HouseMover {
   explicit HouseMover(HousePlay& play)
       : play_(play), status_(play.state.houseStatus), pane_(play.context, kHousePane) {}
 
-  int Run() {
-    if (ReadHouseStatus(play_) == 0) return kFailed;
+  MoveResult Run() {
+    if (ReadHouseStatus(play_) == HouseRead::Unreadable) return MoveResult::Interrupted;
     pane_.Name(status_.ownName);
     qint64 hours = kHoursWhenNowhere;
     if (status_.stay == kNowhere) {
@@ -98,12 +98,12 @@ class HouseMover {
     } else {
       Blue(QStringLiteral("住    在:") + status_.hostName + QStringLiteral(" [") + status_.stay + QLatin1Char(']'));
       const std::optional<qint64> stayHours = StayHours(status_.stay);
-      if (!stayHours) return kFailed;
+      if (!stayHours) return MoveResult::Interrupted;
       hours = *stayHours;
     }
     pane_.Cash(status_.cash);
     const std::optional<qint64> cashBefore = WholeNumber(status_.cash);
-    if (!cashBefore) return kFailed;
+    if (!cashBefore) return MoveResult::Interrupted;
     if (hours < 1) return RefuseForNow();
 
     pane_.Banner(QStringLiteral("开始换房"));
@@ -118,22 +118,21 @@ class HouseMover {
       Blue(QStringLiteral("换房成功"));
       return Finish(*cashBefore);
     }
-    if (play_.context.StopRequested()) return kFailed;
+    if (play_.context.StopRequested()) return MoveResult::Interrupted;
     Red(QStringLiteral("没有换房空位"));
     pane_.Banner(QStringLiteral("结束换房"));
-    return 1;
+    return MoveResult::NoHouseTookUs;
   }
 
  private:
-  static constexpr int kFailed = -1;
   static constexpr qint64 kHoursWhenNowhere = 999;
 
-  int RefuseForNow() {
+  MoveResult RefuseForNow() {
     Red(QStringLiteral("居住时间不满1小时不能换房"));
     if (!play_.cycle.Synced()) {
       if (const std::optional<int> minutes = StayMinutes(status_.stay)) play_.cycle.NoteMinutesLived(*minutes);
     }
-    return 3;
+    return MoveResult::Done;
   }
 
   bool TryMainFirst(const QVector<HouseFriend>& candidates) {
@@ -157,20 +156,21 @@ class HouseMover {
 
   // The stay was asked for, the status reads with friends, and the host changed.
   bool TryMove(const QString& friendUid) {
-    return StayAtFriend(play_, friendUid) == 3 && ReadHouseStatus(play_) == 3 && status_.hostUid != hostBefore_;
+    return StayAtFriend(play_, friendUid) && ReadHouseStatus(play_) == HouseRead::FriendsListed &&
+           status_.hostUid != hostBefore_;
   }
 
-  int Finish(qint64 cashBefore) {
+  MoveResult Finish(qint64 cashBefore) {
     pane_.Banner(QStringLiteral("结束换房"));
     Blue(QStringLiteral("住    在:") + status_.hostName);
     const std::optional<qint64> cash = WholeNumber(status_.cash);
     if (!cash) {
       Red(QStringLiteral("换房失败"));
-      return kFailed;
+      return MoveResult::Interrupted;
     }
     pane_.CashWithProfit(status_.cash, *cash - cashBefore, PaneLogger::ProfitSpacing::Spaced);
     play_.cycle.MarkSynced();
-    return 3;
+    return MoveResult::Done;
   }
 
   void Blue(const QString& text) const { pane_.Blue(text); }
@@ -240,31 +240,31 @@ QStringList HouseRoomIds(const QString& house, const QString& friendUid) {
   return ids;
 }
 
-int ReadHouseStatus(HousePlay& play) {
+HouseRead ReadHouseStatus(HousePlay& play) {
   HouseStatus& status = play.state.houseStatus;
   const std::optional<QString> page = play.session.Get(HousePagePath());
-  if (!page) return 0;
+  if (!page) return HouseRead::Unreadable;
   ReadOwnHouseFacts(*page, status);
-  if (!ReadWhereLiving(play.session, *page, status)) return 0;
+  if (!ReadWhereLiving(play.session, *page, status)) return HouseRead::Unreadable;
   status.friends.clear();
   const QString listPath = HouseFriendListPath(*page);
-  if (listPath.isEmpty()) return 2;
+  if (listPath.isEmpty()) return HouseRead::NoFriendListed;
   const std::optional<QString> list = play.session.Get(QLatin1Char('/') + listPath);
-  if (!list) return 2;
-  return ReadHouseFriends(*list, status) ? 3 : 2;
+  if (!list) return HouseRead::NoFriendListed;
+  return ReadHouseFriends(*list, status) ? HouseRead::FriendsListed : HouseRead::NoFriendListed;
 }
 
-int StayAtFriend(HousePlay& play, const QString& friendUid) {
+bool StayAtFriend(HousePlay& play, const QString& friendUid) {
   const std::optional<QString> house =
       play.session.Get(QStringLiteral("/~house/index.php?_lgmode=pri&fuid=") + friendUid);
-  if (!house) return 0;
+  if (!house) return false;
   if (house->contains(kStayLinkMark)) {
     const QString arguments = ExtractBetween(*house, kStayLinkMark, QStringLiteral(")"));
-    if (arguments.isEmpty()) return 0;
-    return PostStay(play, arguments) ? 3 : 0;
+    if (arguments.isEmpty()) return false;
+    return PostStay(play, arguments);
   }
   // A house of several rooms: every room page that offers a stay gets a request.
-  int result = 0;
+  bool result = false;
   for (const QString& room : HouseRoomIds(*house, friendUid)) {
     const std::optional<QString> roomPage =
         play.session.Get(QStringLiteral("/~house/index.php?fuid=") + friendUid + QStringLiteral("&roomid=") + room);
@@ -272,15 +272,15 @@ int StayAtFriend(HousePlay& play, const QString& friendUid) {
     const QString arguments = ExtractBetween(*roomPage, kStayLinkMark, QStringLiteral(")"));
     if (arguments.isEmpty()) continue;
     if (!PostStay(play, arguments)) return result;
-    result = 3;
+    result = true;
   }
   return result;
 }
 
-int MoveHouse(HousePlay& play, const QString& email, const QString& password) {
+MoveResult MoveHouse(HousePlay& play, const QString& email, const QString& password) {
   if (email.isEmpty() || password.isEmpty()) {
     play.context.Log(QStringLiteral("请输入Email和密码！"), kHousePane, kRed);
-    return 3;
+    return MoveResult::Done;
   }
   return HouseMover(play).Run();
 }

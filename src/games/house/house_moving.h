@@ -7,28 +7,30 @@ namespace vantuo {
 // Reads the logged-in account's house status into play.state.houseStatus: the
 // house page, the page of the friend's house it lives in (for the stay text),
 // and the friend list the page's stay script names.
-//   0 unreadable (a failed request before the friends were reached)
-//   2 read, no friend listed
-//   3 read, at least one friend listed
-int ReadHouseStatus(HousePlay& play);
+enum class HouseRead {
+  Unreadable,  // a failed request before the friends were reached
+  NoFriendListed,
+  FriendsListed,  // at least one
+};
+HouseRead ReadHouseStatus(HousePlay& play);
 
 // Asks friendUid's house for a stay: through the house's own stay link, or
-// else through the stay link of every room page that offers one. 3 when at
-// least one stay request was sent, 0 otherwise; whether the site took the
-// account is for the caller to read.
-int StayAtFriend(HousePlay& play, const QString& friendUid);
+// else through the stay link of every room page that offers one. True when at
+// least one stay request was sent; whether the site took the account is for
+// the caller to read.
+bool StayAtFriend(HousePlay& play, const QString& friendUid);
 
 // Moves the logged-in account into a friend's house, logging every step in the
-// house pane:
-//   3 done: moved, not allowed to move yet (lived there less than an hour), or
-//     email or password empty
-//   1 no friend's house took the account
-//  -1 the status was unreadable, a number on the page was none, or a stop
-//     request came
+// house pane.
 // email and password are only tested for being non-empty: the account is
 // logged in already. A move marks the cycle synced; a refusal while it is not
 // synced lowers its minute count to this account's minutes.
-int MoveHouse(HousePlay& play, const QString& email, const QString& password);
+enum class MoveResult {
+  Done,  // moved, not allowed to move yet (lived there less than an hour), or email or password empty
+  NoHouseTookUs,
+  Interrupted,  // the status was unreadable, a number on the page was none, or a stop request came
+};
+MoveResult MoveHouse(HousePlay& play, const QString& email, const QString& password);
 
 // The readers of single pages, in time linear in the page.
 // The token, the own uid and name, and the cash of the house page.

@@ -20,14 +20,14 @@ QString LastPet(QString jobs) {
 
 }  // namespace
 
-int DoHouseWork(HousePlay& play) {
+WorkResult DoHouseWork(HousePlay& play) {
   const std::optional<QString> jobs = play.session.Get(QStringLiteral("/app/app.php?aid=1062&url=jobslist.php"));
-  if (!jobs) return 0;
+  if (!jobs) return WorkResult::Failed;
   const QString token = ExtractBetween(*jobs, QStringLiteral("g_verify = \""), QStringLiteral("\";"));
   const QString pet = LastPet(*jobs);
-  if (pet.isEmpty()) return 1;
+  if (pet.isEmpty()) return WorkResult::NoPet;
   const QStringList form = {QStringLiteral("verify=") + token, QStringLiteral("petid=") + pet};
-  return play.session.PostForm(QStringLiteral("/house/dojob.php"), form) ? 3 : 0;
+  return play.session.PostForm(QStringLiteral("/house/dojob.php"), form) ? WorkResult::Sent : WorkResult::Failed;
 }
 
 }  // namespace vantuo

@@ -6,9 +6,11 @@ namespace vantuo {
 
 // Sends the logged-in account's pet to work: the pet of the last radio button
 // of the job list. Logs nothing.
-//   3 the work request was sent
-//   1 the job list offered no pet (nothing sent)
-//   0 a request failed
-int DoHouseWork(HousePlay& play);
+enum class WorkResult {
+  Sent,
+  NoPet,   // the job list offered none; nothing sent
+  Failed,  // a request failed
+};
+WorkResult DoHouseWork(HousePlay& play);
 
 }  // namespace vantuo

@@ -16,7 +16,7 @@ class CarParker {
   explicit CarParker(ParkingPlay& play)
       : play_(play), state_(play.state), context_(play.context), pane_(play.context, kParkingPane) {}
 
-  int Run() {
+  ParkingResult Run() {
     state_.lastLoggedKey.clear();
     Step step = Start();
     while (!context_.StopRequested()) {
@@ -33,68 +33,70 @@ class CarParker {
           step = Step::Closing;
           break;
         case Step::Closing:
-          return Closing() ? result_ : kInterrupted;
+          return Closing() ? result_ : ParkingResult::Interrupted;
         case Step::End:
           return result_;
       }
     }
-    return kInterrupted;
+    return ParkingResult::Interrupted;
   }
 
  private:
   enum class Step { Pass, Reread, GiveUp, Closing, End };
-  static constexpr int kInterrupted = -1;
 
   Step Start() {
-    const int status = ReadParkingState(play_);
-    if (status == 0) return Step::Reread;  // no header for an unreadable first page
+    const HomeRead status = ReadParkingState(play_);
+    if (status == HomeRead::Unreadable) return Step::Reread;  // no header for an unreadable first page
     pane_.Name(state_.parkingUser.real_name);
     pane_.Cash(state_.parkingUser.cash);
     pane_.Banner(QStringLiteral("开始停车"));
     if (!TakeStartCash()) return Interrupt();
     switch (status) {
-      case 1:
+      case HomeRead::NoCarMayMove:
         Red(QStringLiteral("停车时间未满15分钟，不能更换车位！"));
-        result_ = 3;
+        result_ = ParkingResult::Finished;
         return Step::Reread;
-      case 2:
+      case HomeRead::NoFriendWithFreeLot:
         Red(QStringLiteral("无有效空车位！"));
-        result_ = 1;
+        result_ = ParkingResult::NoFreeSpace;
         return Step::Closing;
-      default:
-        return Step::Pass;
+      case HomeRead::Unreadable:
+      case HomeRead::Ready:
+        break;
     }
+    return Step::Pass;
   }
 
   Step Reread() {
-    const int status = ReadParkingState(play_);
-    if (!startCash_ && status != 0 && !TakeStartCash()) return Interrupt();
+    const HomeRead status = ReadParkingState(play_);
+    if (!startCash_ && status != HomeRead::Unreadable && !TakeStartCash()) return Interrupt();
     switch (status) {
-      case 0:
+      case HomeRead::Unreadable:
         if (failedReads_ >= kFailedReadsBeforeGivingUp) {
           Red(QStringLiteral("停车失败！"));
-          result_ = 0;
+          result_ = ParkingResult::GaveUp;
           return Step::End;
         }
         ++failedReads_;
         context_.Pause(kUnreadablePauseMs);
         return Step::Reread;
-      case 1:
-        result_ = 3;
+      case HomeRead::NoCarMayMove:
+        result_ = ParkingResult::Finished;
         return Step::Closing;
-      case 2:
+      case HomeRead::NoFriendWithFreeLot:
         for (int i = 0; i < kEmptyLotRereads; ++i) {
           if (context_.StopRequested()) return Interrupt();
           context_.Pause(kEmptyLotPauseMs);
-          if (ReadParkingState(play_) == 3) return Step::Pass;
+          if (ReadParkingState(play_) == HomeRead::Ready) return Step::Pass;
         }
         Red(QStringLiteral("无有效空车位！"));
-        result_ = 1;
+        result_ = ParkingResult::NoFreeSpace;
         return Step::Closing;
-      default:
-        ++passes_;
-        return passes_ >= kPassesBeforeGivingUp ? Step::GiveUp : Step::Pass;
+      case HomeRead::Ready:
+        break;
     }
+    ++passes_;
+    return passes_ >= kPassesBeforeGivingUp ? Step::GiveUp : Step::Pass;
   }
 
   // Tries the friends in order; stops at the first move.
@@ -102,7 +104,7 @@ class CarParker {
     const QVector<ParkingFriend> friends = state_.parkingFriends;
     for (const ParkingFriend& parkingFriend : friends) {
       if (context_.StopRequested()) return;
-      if (ReadFriendLot(play_, parkingFriend.uid, parkingFriend.neighbor) != 3) continue;
+      if (ReadFriendLot(play_, parkingFriend.uid, parkingFriend.neighbor) != FriendLotRead::FreeSpace) continue;
       if (TryFriend(parkingFriend)) return;
     }
   }
@@ -119,7 +121,7 @@ class CarParker {
           if (parkingFriend.neighbor == QLatin1String("1")) return false;
           break;
         }
-        if (ParkCar(play_, parkingFriend.uid, space.parkid, car.carid, parkingFriend.neighbor) != 3) continue;
+        if (!ParkCar(play_, parkingFriend.uid, space.parkid, car.carid, parkingFriend.neighbor)) continue;
         WriteMoveLine(car, parkingFriend);
         state_.lastLoggedKey = car.carid;
         lastFriend_ = parkingFriend.uid;
@@ -150,7 +152,7 @@ class CarParker {
 
   void GiveUp() {
     Red(QStringLiteral("停车失败！"));
-    result_ = 0;
+    result_ = ParkingResult::GaveUp;
     for (const MovableCar& car : std::as_const(state_.movableCars)) {
       const QString carText = CarText(car);
       context_.host().RemoveRecentLogLines(QLatin1Char(']') + carText + QLatin1Char(':'));
@@ -173,7 +175,7 @@ class CarParker {
   }
 
   Step Interrupt() {
-    result_ = kInterrupted;
+    result_ = ParkingResult::Interrupted;
     return Step::End;
   }
 
@@ -189,15 +191,15 @@ class CarParker {
   QString lastCar_;
   int failedReads_ = 0;
   int passes_ = 0;
-  int result_ = kInterrupted;
+  ParkingResult result_ = ParkingResult::Interrupted;
 };
 
 }  // namespace
 
 QString CarText(const ParkingCar& car) { return car.car_name + CarColourTag(car.colour); }
 
-int ParkCar(ParkingPlay& play, const QString& parkUid, const QString& parkid, const QString& carid,
-            const QString& neighbor) {
+bool ParkCar(ParkingPlay& play, const QString& parkUid, const QString& parkid, const QString& carid,
+             const QString& neighbor) {
   const QStringList form = {
       QStringLiteral("verify=") + play.state.parkingTokens.Verify,
       QStringLiteral("park_uid=") + parkUid,
@@ -209,17 +211,17 @@ int ParkCar(ParkingPlay& play, const QString& parkUid, const QString& parkid, co
       QStringLiteral("_="),
   };
   const std::optional<QString> reply = play.session.PostForm(QStringLiteral("/parking/park.php"), form);
-  if (!reply) return 0;
+  if (!reply) return false;
   play.context.Pause(1000);
-  const int status = ReplyErrno(*reply) == QLatin1String("0") ? 3 : 0;
+  const bool accepted = ReplyErrno(*reply) == QLatin1String("0");
   play.context.Pause(50);
-  return status;
+  return accepted;
 }
 
-int ParkAllCars(ParkingPlay& play, const QString& email, const QString& password) {
+ParkingResult ParkAllCars(ParkingPlay& play, const QString& email, const QString& password) {
   if (email.isEmpty() || password.isEmpty()) {
     play.context.Log(QStringLiteral("请输入Email和密码！"), kParkingPane, kRed);
-    return 3;
+    return ParkingResult::Finished;
   }
   return CarParker(play).Run();
 }

@@ -39,7 +39,8 @@ GameModule ParkingModule(std::shared_ptr<ParkingState> state) {
       {RunKind::Parking, StepSlot::Park, {}, Ticked(kPark),
        [playOf](AccountPlay& play) {
          ParkingPlay parking = playOf(play);
-         return ParkAllCars(parking, play.email, play.password) == 3 ? StepOutcome::Done : StepOutcome::Unfinished;
+         return ParkAllCars(parking, play.email, play.password) == ParkingResult::Finished ? StepOutcome::Done
+                                                                                           : StepOutcome::Unfinished;
        }},
       {RunKind::Parking, StepSlot::Ticket, {}, Ticked(kTicket),
        [playOf](AccountPlay& play) {

@@ -139,28 +139,30 @@ QString ReplyErrno(const QString& reply) {
   return ExtractBetween(reply, QStringLiteral("\"errno\":"), QStringLiteral(","));
 }
 
-int ReadParkingStateFromPage(const std::optional<QString>& page, ParkingState& state, qint64 nowUnixSeconds,
-                             const ScriptBounds& script) {
+HomeRead ReadParkingStateFromPage(const std::optional<QString>& page, ParkingState& state, qint64 nowUnixSeconds,
+                                  const ScriptBounds& script) {
   const HomePage home = ReadHomePage(page, state.parkingTokens, script);
-  if (!home.data) return 0;
-  if (!ReadUser(*home.data, state.parkingUser)) return 0;
-  if (!ReadMovableCars(*home.data, state, nowUnixSeconds)) return 0;
-  if (state.movableCars.isEmpty()) return 1;
-  if (!ReadParkingFriends(*page, state)) return 0;
-  if (state.parkingFriends.isEmpty()) return 2;
-  if (!SortFriendsByScene(state)) return 0;
-  return 3;
+  if (!home.data) return HomeRead::Unreadable;
+  if (!ReadUser(*home.data, state.parkingUser)) return HomeRead::Unreadable;
+  if (!ReadMovableCars(*home.data, state, nowUnixSeconds)) return HomeRead::Unreadable;
+  if (state.movableCars.isEmpty()) return HomeRead::NoCarMayMove;
+  if (!ReadParkingFriends(*page, state)) return HomeRead::Unreadable;
+  if (state.parkingFriends.isEmpty()) return HomeRead::NoFriendWithFreeLot;
+  if (!SortFriendsByScene(state)) return HomeRead::Unreadable;
+  return HomeRead::Ready;
 }
 
-int ReadFriendLotFromReply(const std::optional<QString>& reply, ParkingState& state) {
-  if (!reply) return 0;
+FriendLotRead ReadFriendLotFromReply(const std::optional<QString>& reply, ParkingState& state) {
+  if (!reply) return FriendLotRead::Failed;
   const std::optional<QJsonObject> lot = ParseJsonObject(*reply);
-  if (!lot) return 0;
+  if (!lot) return FriendLotRead::Failed;
   const std::optional<QJsonObject> owner = JsonObject(*lot, QStringLiteral("user"));
   const std::optional<QString> spaces = JsonText(*lot, QStringLiteral("parking"));
-  if (!owner || !spaces) return 0;
-  if (!owner->contains(QStringLiteral("uid")) || !owner->contains(QStringLiteral("real_name"))) return 0;
-  int status = 2;
+  if (!owner || !spaces) return FriendLotRead::Failed;
+  if (!owner->contains(QStringLiteral("uid")) || !owner->contains(QStringLiteral("real_name"))) {
+    return FriendLotRead::Failed;
+  }
+  FriendLotRead status = FriendLotRead::NoFreeSpace;
   state.freeSpaces.clear();
   QString rest = *spaces;
   while (const std::optional<FlatObject> element = TakeNextFlatObject(rest)) {
@@ -174,20 +176,20 @@ int ReadFriendLotFromReply(const std::optional<QString>& reply, ParkingState& st
     if (!parkid) return status;
     if (HasReservedBits(*parkid)) continue;
     state.freeSpaces.append(std::move(space));
-    status = 3;
+    status = FriendLotRead::FreeSpace;
   }
   return status;
 }
 
-int ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script) {
+OwnLotRead ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script) {
   const HomePage home = ReadHomePage(page, state.parkingTokens, script);
-  if (!home.readable) return 1;
-  if (!home.data || !ReadUser(*home.data, state.parkingUser)) return 0;
+  if (!home.readable) return OwnLotRead::UnreadablePage;
+  if (!home.data || !ReadUser(*home.data, state.parkingUser)) return OwnLotRead::NoSlot;
   const std::optional<QString> spaces = JsonText(*home.data, QStringLiteral("parking"));
-  if (!spaces) return 0;
+  if (!spaces) return OwnLotRead::NoSlot;
   // A slot the reply does not fill is empty rather than a stale car.
   state.ownLot.fill(OwnLotSlot{});
-  int status = 0;
+  OwnLotRead status = OwnLotRead::NoSlot;
   QString rest = *spaces;
   for (int k = 0; k < kOwnLotSlots; ++k) {
     const std::optional<FlatObject> element = TakeNextFlatObject(rest);
@@ -201,44 +203,44 @@ int ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& state, 
     slot.car_name = Member(object, QStringLiteral("car_name"));
     slot.colour = ColourCodeOfLogo(Member(object, QStringLiteral("car_logo_flash")));
     slot.car_profit = Member(object, QStringLiteral("car_profit"));
-    status = 3;
+    status = OwnLotRead::SlotsRead;
   }
   return status;
 }
 
-int ReadMyCarsFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script) {
+bool ReadMyCarsFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script) {
   const HomePage home = ReadHomePage(page, state.parkingTokens, script);
-  if (!home.data) return 0;
+  if (!home.data) return false;
   const std::optional<QString> carList = JsonText(*home.data, QStringLiteral("car"));
-  if (!carList) return 0;
+  if (!carList) return false;
   state.myCars.clear();
   QString rest = *carList;
   while (const std::optional<FlatObject> element = TakeNextFlatObject(rest)) {
-    if (!element->object) return 0;
+    if (!element->object) return false;
     state.myCars.append(CarFrom(*element->object));
   }
-  return 3;
+  return true;
 }
 
-int ReadParkingState(ParkingPlay& play) {
+HomeRead ReadParkingState(ParkingPlay& play) {
   const std::optional<QString> page = play.session.Get(ParkingHomePath());
   return ReadParkingStateFromPage(page, play.state, play.context.clock().UnixSeconds(),
                                   ScriptBoundsOf(play.context));
 }
 
-int ReadFriendLot(ParkingPlay& play, const QString& puid, const QString& neighbor) {
+FriendLotRead ReadFriendLot(ParkingPlay& play, const QString& puid, const QString& neighbor) {
   const QString endpoint = FriendLotEndpoint(neighbor);
-  if (endpoint.isEmpty()) return 0;
+  if (endpoint.isEmpty()) return FriendLotRead::Failed;
   const QString query = QStringLiteral("?verify=") + play.state.parkingTokens.Verify + QStringLiteral("&puid=") +
                         puid + QStringLiteral("&_=");
   return ReadFriendLotFromReply(play.session.Get(endpoint + query), play.state);
 }
 
-int ReadOwnLot(ParkingPlay& play) {
+OwnLotRead ReadOwnLot(ParkingPlay& play) {
   return ReadOwnLotFromPage(play.session.Get(ParkingHomePath()), play.state, ScriptBoundsOf(play.context));
 }
 
-int ReadMyCars(ParkingPlay& play) {
+bool ReadMyCars(ParkingPlay& play) {
   return ReadMyCarsFromPage(play.session.Get(ParkingHomePath()), play.state, ScriptBoundsOf(play.context));
 }
 

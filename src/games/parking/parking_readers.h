@@ -17,20 +17,36 @@ struct ParkingPlay {
   ParkingState& state;
 };
 
+// What a read of the parking home page found.
+enum class HomeRead {
+  Unreadable,
+  NoCarMayMove,
+  NoFriendWithFreeLot,
+  Ready,  // movable cars and friends sorted, best first
+};
+
+// What a read of a friend's lot found.
+enum class FriendLotRead {
+  Failed,  // also for a neighbor flag other than "0" and "1", without a request
+  NoFreeSpace,
+  FreeSpace,  // at least one
+};
+
+// What a read of the own lot found.
+enum class OwnLotRead {
+  UnreadablePage,
+  NoSlot,
+  SlotsRead,  // at least one
+};
+
 // The readers. Each sends exactly one request (the home page with a fresh cache
-// buster, or one friend lot) and reports through its status; a failure part way
-// leaves the fields filled so far and ends the read with the status reached.
-//
-// ReadParkingState: 0 unreadable, 1 no car may move, 2 no friend has a free lot,
-//   3 ready (movable cars and friends sorted, best first).
-// ReadFriendLot: 0 failed (also for a neighbor flag other than "0" and "1",
-//   without a request), 2 read but no free space, 3 at least one free space.
-// ReadOwnLot: 1 unreadable page, 3 at least one slot read, 0 otherwise.
-// ReadMyCars: 3 read, 0 otherwise.
-int ReadParkingState(ParkingPlay& play);
-int ReadFriendLot(ParkingPlay& play, const QString& puid, const QString& neighbor);
-int ReadOwnLot(ParkingPlay& play);
-int ReadMyCars(ParkingPlay& play);
+// buster, or one friend lot) and reports what it found; a failure part way
+// leaves the fields filled so far and ends the read with what was reached.
+// ReadMyCars is true when the car list was read.
+HomeRead ReadParkingState(ParkingPlay& play);
+FriendLotRead ReadFriendLot(ParkingPlay& play, const QString& puid, const QString& neighbor);
+OwnLotRead ReadOwnLot(ParkingPlay& play);
+bool ReadMyCars(ParkingPlay& play);
 
 // "/app/app.php?aid=1040&" and a fresh cache buster.
 QString ParkingHomePath();
@@ -39,11 +55,11 @@ QString FriendLotEndpoint(const QString& neighbor);
 
 // The same reads on a page or reply already fetched; an empty optional is a
 // failed request. nowUnixSeconds is the time the car ages are reckoned against.
-int ReadParkingStateFromPage(const std::optional<QString>& page, ParkingState& state,
-                             qint64 nowUnixSeconds, const ScriptBounds& script);
-int ReadFriendLotFromReply(const std::optional<QString>& reply, ParkingState& state);
-int ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script);
-int ReadMyCarsFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script);
+HomeRead ReadParkingStateFromPage(const std::optional<QString>& page, ParkingState& state, qint64 nowUnixSeconds,
+                                  const ScriptBounds& script);
+FriendLotRead ReadFriendLotFromReply(const std::optional<QString>& reply, ParkingState& state);
+OwnLotRead ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script);
+bool ReadMyCarsFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script);
 
 // The error number of a park or ticket reply: the text after `"errno":` up to
 // ","; "0" means success.

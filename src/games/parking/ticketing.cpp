@@ -31,7 +31,7 @@ class LotTicketer {
   void Run() {
     state_.lastLoggedKey.clear();
     Step step = Step::Check;
-    if (ReadOwnLot(play_) == 3) {
+    if (ReadOwnLot(play_) == OwnLotRead::SlotsRead) {
       startCash_ = WholeNumber(state_.parkingUser.cash);
       if (!startCash_) return;
       const PaneLogger pane(context_, kParkingPane);
@@ -68,9 +68,9 @@ class LotTicketer {
       const OwnLotSlot slot = state_.ownLot[static_cast<size_t>(i)];
       const std::optional<bool> ticketable = IsTicketable(slot, exemptNames_, state_.mainAccountUid);
       if (!ticketable) return Step::End;
-      if (!*ticketable || TicketCar(play_, slot.parkid) != 3) continue;
+      if (!*ticketable || !TicketCar(play_, slot.parkid)) continue;
       WriteTicketLine(i, slot);
-      if (ReadOwnLot(play_) != 3) return Step::Check;
+      if (ReadOwnLot(play_) != OwnLotRead::SlotsRead) return Step::Check;
       i = -1;
     }
     return Step::Check;
@@ -88,7 +88,7 @@ class LotTicketer {
   // Another pass while a ticketable car is left and retries remain; once they
   // are spent, one failure line per car still ticketable.
   Step Check() {
-    if (ReadOwnLot(play_) != 3) {
+    if (ReadOwnLot(play_) != OwnLotRead::SlotsRead) {
       Red(context_, QStringLiteral("贴条发生错误！"));
       return Step::End;
     }
@@ -141,7 +141,7 @@ std::optional<bool> IsTicketable(const OwnLotSlot& slot, const QString& exemptNa
   return !HasReservedBits(*parkid);
 }
 
-int TicketCar(ParkingPlay& play, const QString& parkid) {
+bool TicketCar(ParkingPlay& play, const QString& parkid) {
   const QStringList form = {
       QStringLiteral("verify=") + play.state.parkingTokens.Verify,
       QStringLiteral("parkid=") + parkid,
@@ -149,10 +149,10 @@ int TicketCar(ParkingPlay& play, const QString& parkid) {
       QStringLiteral("_="),
   };
   const std::optional<QString> reply = play.session.PostForm(QStringLiteral("/parking/post.php"), form);
-  if (!reply) return 0;
-  const int status = ReplyErrno(*reply) == QLatin1String("0") ? 3 : 0;
+  if (!reply) return false;
+  const bool accepted = ReplyErrno(*reply) == QLatin1String("0");
   play.context.Pause(50);
-  return status;
+  return accepted;
 }
 
 void TicketOwnLot(ParkingPlay& play, const QString& email, const QString& password) {
@@ -165,7 +165,7 @@ void ShowParkingReport(ParkingPlay& play, const QString& email, const QString& p
   if (LogMissingCredentials(context, email, password)) return;
   const ParkingState& state = play.state;
   const PaneLogger pane(context, kParkingPane);
-  if (ReadOwnLot(play) == 3) pane.Name(state.parkingUser.real_name);
+  if (ReadOwnLot(play) == OwnLotRead::SlotsRead) pane.Name(state.parkingUser.real_name);
   pane.Cash(state.parkingUser.cash);
   pane.Banner(QStringLiteral("车位信息"));
   for (int i = 0; i < kOwnLotSlots; ++i) {
@@ -174,7 +174,7 @@ void ShowParkingReport(ParkingPlay& play, const QString& email, const QString& p
     Blue(context, SlotNumber(i) + QStringLiteral("号车位[") + slot.car_real_name + QLatin1Char(']') + slot.car_name +
                       CarColourTag(slot.colour) + QStringLiteral("[获利:") + slot.car_profit + QStringLiteral("元]"));
   }
-  if (ReadMyCars(play) != 3) return;
+  if (!ReadMyCars(play)) return;
   pane.Banner(QStringLiteral("停车信息"));
   const qint64 now = context.clock().UnixSeconds();
   for (const MyCar& car : state.myCars) {

@@ -6,9 +6,9 @@
 
 namespace vantuo {
 
-// Posts one ticket to "/parking/post.php"; 3 when the site accepted it, 0
-// otherwise. An answered request is followed by a pause of 50 ms.
-int TicketCar(ParkingPlay& play, const QString& parkid);
+// Posts one ticket to "/parking/post.php"; true when the site accepted it. An
+// answered request is followed by a pause of 50 ms.
+bool TicketCar(ParkingPlay& play, const QString& parkid);
 
 // Tickets every ticketable car in the logged-in account's own lot, re-reading
 // the lot after each ticket, and checks afterwards, with up to three retries,
