@@ -1,7 +1,6 @@
 #include "run/worker_pool.h"
 
 #include <system_error>
-#include <vector>
 
 namespace vantuo {
 

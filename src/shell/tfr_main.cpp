@@ -63,10 +63,10 @@ constexpr double kOpacity = 220.0 / 255.0;
 const QString kBuiltInNotice =
     QStringLiteral("欢迎使用万拓网助手！停车和住房两个周期按时自动运行，关闭窗口后程序在托盘中继续工作。");
 
-// The captions of a run's option list, as the games declare them.
-QStringList OptionCaptions(RunKind kind) {
+// The games as they declare their option lists; never run.
+GameRegistry GamesForCaptions() {
   HouseCycleState unused;
-  return BuiltInGames({unused}).OptionCaptions(kind);
+  return BuiltInGames({unused});
 }
 
 const QStringList kPriceLevels = {
@@ -202,8 +202,9 @@ void TfrMain::BuildWindow() {
   pages_ = new QTabWidget(central);
   pages_->setObjectName(QStringLiteral("PageControl1"));
   pages_->addTab(BuildManualPage(), QStringLiteral("手动"));
-  pages_->addTab(BuildParkingPage(), QStringLiteral("自动"));
-  pages_->addTab(BuildHousePage(), QStringLiteral("住房"));
+  const GameRegistry games = GamesForCaptions();
+  pages_->addTab(BuildParkingPage(games.OptionCaptions(RunKind::Parking)), QStringLiteral("自动"));
+  pages_->addTab(BuildHousePage(games.OptionCaptions(RunKind::House)), QStringLiteral("住房"));
   pages_->setFixedHeight(kPagesHeight);
   layout->addWidget(pages_);
   layout->addWidget(BuildLogArea());
@@ -268,7 +269,7 @@ QWidget* TfrMain::BuildManualPage() {
   return page;
 }
 
-QWidget* TfrMain::BuildParkingPage() {
+QWidget* TfrMain::BuildParkingPage(const QStringList& optionCaptions) {
   auto* page = new QWidget;
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(6, 6, 6, 6);
@@ -278,7 +279,7 @@ QWidget* TfrMain::BuildParkingPage() {
   clbUser_->setToolTip(kAccountListHint);
   clbFn_ = new CheckListBox(page);
   clbFn_->setObjectName(QStringLiteral("clbFn"));
-  for (const QString& option : OptionCaptions(RunKind::Parking)) clbFn_->AddCheckItem(option);
+  for (const QString& option : optionCaptions) clbFn_->AddCheckItem(option);
   clbFn_->setFixedWidth(120);
 
   cbLoop_ = new QCheckBox(QStringLiteral("循环周期:"), page);
@@ -302,7 +303,7 @@ QWidget* TfrMain::BuildParkingPage() {
   return page;
 }
 
-QWidget* TfrMain::BuildHousePage() {
+QWidget* TfrMain::BuildHousePage(const QStringList& optionCaptions) {
   auto* page = new QWidget;
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(6, 6, 6, 6);
@@ -312,7 +313,7 @@ QWidget* TfrMain::BuildHousePage() {
   clbHouseUser_->setToolTip(kAccountListHint);
   clbHouseFn_ = new CheckListBox(page);
   clbHouseFn_->setObjectName(QStringLiteral("clbHouseFn"));
-  for (const QString& option : OptionCaptions(RunKind::House)) clbHouseFn_->AddCheckItem(option);
+  for (const QString& option : optionCaptions) clbHouseFn_->AddCheckItem(option);
   clbHouseFn_->setFlow(QListView::TopToBottom);  // two columns
   clbHouseFn_->setWrapping(true);
   clbHouseFn_->setResizeMode(QListView::Adjust);

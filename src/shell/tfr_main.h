@@ -94,8 +94,8 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
 
   void BuildWindow();
   QWidget* BuildManualPage();
-  QWidget* BuildParkingPage();
-  QWidget* BuildHousePage();
+  QWidget* BuildParkingPage(const QStringList& optionCaptions);
+  QWidget* BuildHousePage(const QStringList& optionCaptions);
   QWidget* BuildLogArea();
   void BuildStatusBar();
   void BuildMenus();
