@@ -101,12 +101,16 @@ QString UsageText() {
       "  parking --manual park|ticket|report --email E --password P\n"
       "  house   [--accounts 0,2,...] [--options DIGITS] [--price-level 1-5]\n"
       "  sell    [--accounts 0,2,...]                    sell the fruit stores\n"
+      "  invite  --email E [--password P] [--message TEXT]  invite friends of friends\n"
+      "  approve --email E [--password P]                accept the waiting friend requests\n"
       "  check-site                                      one start-up check of the site\n"
       "  accounts list | add E P | remove E | main E\n"
       "  list slave|bite|rest  list | add ID | remove ID\n"
       "  shield  list | add PROTECTED PROTECTOR | remove PROTECTED\n"
       "  settings show | set-parking DIGITS LOOP HOURS | set-house DIGITS LOOP HOURS\n"
-      "With --demo and no command: a parking run, a house run and a sale on the built-in demo site.\n");
+      "With --demo and no command: a parking run, a house run, a sale, and the first account's friend\n"
+      "approvals and invitations on the built-in demo site. Without --password, invite and approve take\n"
+      "the stored account's.\n");
 }
 
 }  // namespace vantuo::cli

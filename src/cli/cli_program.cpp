@@ -1,6 +1,7 @@
 #include "cli/cli_program.h"
 
 #include "cli/console_host.h"
+#include "cli/friends_commands.h"
 #include "cli/house_command.h"
 #include "cli/parking_command.h"
 #include "cli/run_arguments.h"
@@ -99,7 +100,8 @@ int CliProgram::Dispatch(const QStringList& command) {
     err_ << "vantuo-cli: check-site takes no arguments\n";
     return 2;
   }
-  if (name == QLatin1String("parking") || name == QLatin1String("house") || name == QLatin1String("sell")) {
+  if (name == QLatin1String("parking") || name == QLatin1String("house") || name == QLatin1String("sell") ||
+      IsFriendsCommand(name)) {
     return RunGame(command);
   }
   err_ << "vantuo-cli: unknown command " << name << " (vantuo-cli --help shows the usage)\n";
@@ -138,6 +140,8 @@ int CliProgram::RunGame(const QStringList& command) {
     status = RunHouseCommand(command, context, client, accounts.Snapshot(), games, err_);
   } else if (name == QLatin1String("sell")) {
     status = RunSellCommand(command, context, client, accounts.Snapshot(), games, err_);
+  } else if (IsFriendsCommand(name)) {
+    status = RunFriendsCommand(command, context, client, accounts.Snapshot(), games, err_);
   } else {
     status = RunParkingCommand(command, context, client, accounts.Snapshot(), games, err_);
   }
@@ -154,12 +158,22 @@ int CliProgram::RunDemoTour() {
   out_.flush();
   // Park, ticket, start the team races, trade friends and refuel team-mates'
   // cars; move house, send the pets to work, work the gardens (harvest, sow,
-  // steal, help) and bite friends; then sell the fruit.
+  // steal, help) and bite friends; then sell the fruit; then the first
+  // account accepts its waiting friend requests and invites friends of friends.
   int outcome = RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("1101110")});
   if (outcome == 0) {
     outcome = RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("101101100101")});
   }
   if (outcome == 0) outcome = RunGame({QStringLiteral("sell")});
+  // The demo account itself, whatever the data folder holds (its words never
+  // reach a process list).
+  const demo::DemoAccount first = demoSite_->Accounts().value(0);
+  const QStringList account{QStringLiteral("--email"), first.email, QStringLiteral("--password"), first.password};
+  if (outcome == 0) outcome = RunGame(QStringList{QStringLiteral("approve")} + account);
+  if (outcome == 0) {
+    outcome = RunGame(QStringList{QStringLiteral("invite")} + account +
+                      QStringList{QStringLiteral("--message"), QStringLiteral("一起玩游戏吧")});
+  }
   PrintDemoSiteSummary();
   return outcome;
 }

@@ -2,6 +2,7 @@
 
 #include "demosite/bite_game.h"
 #include "demosite/demo_site.h"
+#include "demosite/friends_game.h"
 #include "demosite/garden_game.h"
 #include "demosite/hit_counter.h"
 #include "demosite/house_game.h"
@@ -20,6 +21,7 @@ void AddGameModules(DemoSite& site) {
   site.AddModule(std::make_unique<BiteModule>());
   site.AddModule(std::make_unique<TradingModule>());
   site.AddModule(std::make_unique<TeamModule>());
+  site.AddModule(std::make_unique<FriendsGame>());
 }
 
 }  // namespace vantuo::demo

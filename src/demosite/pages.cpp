@@ -42,8 +42,8 @@ QString HomePage(const DemoAccount& account, const QVector<DemoApp>& installed) 
   }
   if (list.isEmpty()) list = QString::fromUtf8("<li>还没有添加应用</li>\n");
   return Layout(SubTitle("我的首页"),
-                QString::fromUtf8("<h1>欢迎，%1</h1>\n<p>帐号 %2</p>\n<h2>我的应用</h2>\n<ul>\n%3</ul>\n"
-                                  "<p><a href=\"/login/logout.php\">退出</a></p>\n")
+                QString::fromUtf8("<h1>欢迎，%1</h1>\n<p>帐号 %2 <a href=\"/set/detail.php?uid=%2\">个人资料</a></p>\n"
+                                  "<h2>我的应用</h2>\n<ul>\n%3</ul>\n<p><a href=\"/login/logout.php\">退出</a></p>\n")
                     .arg(account.name.toHtmlEscaped(), account.uid.toHtmlEscaped(), list));
 }
 

@@ -13,7 +13,8 @@ namespace vantuo::demo {
 QString FrontPage();
 // The log-in page; with loginFailed it says that the e-mail or password was wrong.
 QString LoginPage(bool loginFailed);
-// A logged-in account's home page: its name and its installed applications.
+// A logged-in account's home page: its name, its uid with the link to its
+// profile ("/set/detail.php?uid="), and its installed applications.
 QString HomePage(const DemoAccount& account, const QVector<DemoApp>& installed);
 // The page of an installed application that no game module draws: it links the
 // game's own page absolutely, as the real site does.

@@ -1,6 +1,7 @@
 #include "games/built_in_games.h"
 
 #include "games/bite/bite_module.h"
+#include "games/friends/friends_module.h"
 #include "games/garden/garden_module.h"
 #include "games/house/house_module.h"
 #include "games/parking/parking_module.h"
@@ -17,6 +18,7 @@ GameRegistry BuiltInGames(const GameEnvironment& environment) {
   games.Register(HouseModule(environment.houseCycle));
   games.Register(BiteModule(environment.stores));
   games.Register(GardenModule(PlayedGardenSteps(environment.workers)));
+  games.Register(FriendsModule());
   return games;
 }
 

@@ -112,10 +112,13 @@ FormBody& FormBody::Line(const QString& line) {
   return *this;
 }
 
-FormBody& FormBody::TypedLine(const QString& name, const QString& value) {
+FormBody& FormBody::TypedLine(const QString& name, const QString& value) { return TypedLine(name, {}, value); }
+
+FormBody& FormBody::TypedLine(const QString& name, const QString& fixedLead, const QString& value) {
   Separate();
   bytes_.append(name.toUtf8());  // as the name of any line: unchanged
   bytes_.append('=');
+  AppendEncodedText(bytes_, fixedLead);
   AppendEncodedText(bytes_, value, Escaping::Typed);
   return *this;
 }

@@ -22,6 +22,9 @@ class FormBody {
  public:
   FormBody& Line(const QString& line);
   FormBody& TypedLine(const QString& name, const QString& value);
+  // The same with a fixed lead between "=" and the typed value: the lead is
+  // encoded as Line encodes the text after "=", so its own "+" signs stay.
+  FormBody& TypedLine(const QString& name, const QString& fixedLead, const QString& value);
   const QByteArray& bytes() const { return bytes_; }
 
  private:

@@ -25,7 +25,9 @@ void RunController::MakeRuns(const ShellServices& services) {
   if (!services.makeRun) return;
   parkingRun_ = services.makeRun(RunKind::Parking, *this, scheduler_.houseCycle(), *workers_);
   houseRun_ = services.makeRun(RunKind::House, *this, scheduler_.houseCycle(), *workers_);
-  sellRun_ = services.makeRun(RunKind::Selling, *this, scheduler_.houseCycle(), *workers_);
+  for (const RunKind kind : {RunKind::Selling, RunKind::Invitations, RunKind::Approvals}) {
+    if (auto run = services.makeRun(kind, *this, scheduler_.houseCycle(), *workers_)) jobRuns_[kind] = std::move(run);
+  }
 }
 
 // A run waiting in a hook goes on at once, since nothing is carried out for
@@ -35,7 +37,7 @@ void RunController::Close() {
   if (workers_) workers_->RequestStop();
   parkingRun_.reset();
   houseRun_.reset();
-  sellRun_.reset();
+  jobRuns_.clear();
   workers_.reset();
 }
 
@@ -53,16 +55,23 @@ bool RunController::StartHouseRun(const AccountList& accounts) {
   return Launch(houseRun_.get(), accounts, [this] { scheduler_.EndHouseRun(); });
 }
 
-bool RunController::StartSelling(JobRequest request) {
-  if (!sellRun_) return false;
-  if (sellRun_->Running()) {
-    QTimer::singleShot(kRelaunchMs, context_, [this, request = std::move(request)]() mutable {
-      if (!StartSelling(std::move(request)) && sellingWatcher_) sellingWatcher_(false);
+bool RunController::StartJob(RunKind kind, JobRequest request) {
+  const auto found = jobRuns_.find(kind);
+  if (found == jobRuns_.end()) return false;
+  RunStarter& run = *found->second;
+  if (run.Running()) {
+    QTimer::singleShot(kRelaunchMs, context_, [this, kind, request = std::move(request)]() mutable {
+      if (!StartJob(kind, std::move(request))) TellJobWatcher(kind, false);
     });
     return true;
   }
   request.client = ClientSettingsNow();
-  return sellRun_->StartJob(std::move(request));
+  return run.StartJob(std::move(request));
+}
+
+void RunController::TellJobWatcher(RunKind kind, bool running) const {
+  const auto watcher = jobWatchers_.find(kind);
+  if (watcher != jobWatchers_.end() && watcher->second) watcher->second(running);
 }
 
 bool RunController::Launch(RunStarter* run, const AccountList& accounts, const std::function<void()>& notStarted) {
@@ -94,7 +103,7 @@ void RunController::RunBegan(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
     if (kind == RunKind::Parking) scheduler_.BeginParkingRun();
     if (kind == RunKind::House) scheduler_.BeginHouseRun();
-    if (kind == RunKind::Selling && sellingWatcher_) sellingWatcher_(true);
+    if (!IsCycle(kind)) TellJobWatcher(kind, true);
   });
 }
 
@@ -114,7 +123,7 @@ void RunController::RunEnded(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
     if (kind == RunKind::Parking) scheduler_.EndParkingRun();
     if (kind == RunKind::House) scheduler_.EndHouseRun();
-    if (kind == RunKind::Selling && sellingWatcher_) sellingWatcher_(false);
+    if (!IsCycle(kind)) TellJobWatcher(kind, false);
   });
 }
 

@@ -14,6 +14,7 @@
 #include <QObject>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace vantuo {
@@ -31,21 +32,22 @@ class RunController final : public RunHost {
   RunController(QObject* context, Scheduler& scheduler, PaneSink panes, const Settings& settings, Clock& clock);
   ~RunController() override;
 
-  // Makes the parking and the house run and the selling job (none when
-  // makeRun is empty).
+  // Makes the parking and the house run and the one-off jobs: selling,
+  // invitations, approvals (none when makeRun is empty).
   void MakeRuns(const ShellServices& services);
   // Starts a run with the accounts as they are now; a run that follows at
   // once on the end of the one before is started as soon as that run's
   // thread is done. False when none could be started.
   bool StartParkingRun(const AccountList& accounts);
   bool StartHouseRun(const AccountList& accounts);
-  // The selling job over request's accounts, with the client settings of
-  // now; one still returning from its end hook is started when its thread
-  // is done. False when none could be started.
-  bool StartSelling(JobRequest request);
-  bool CanSell() const { return sellRun_ != nullptr; }
-  // Told on the window's thread when the selling job begins and ends.
-  void WatchSelling(std::function<void(bool selling)> watcher) { sellingWatcher_ = std::move(watcher); }
+  // The one-off job of kind with request and the client settings of now;
+  // one still returning from its end hook is started when its thread is
+  // done. False when none could be started.
+  bool StartJob(RunKind kind, JobRequest request);
+  bool CanStartJob(RunKind kind) const { return jobRuns_.count(kind) != 0; }
+  // Told on the window's thread when the job of kind begins and ends (also
+  // when a job that was to follow could not start after all).
+  void WatchJob(RunKind kind, std::function<void(bool running)> watcher) { jobWatchers_[kind] = std::move(watcher); }
 
   void SetProxy(const ProxySettings& proxy) { proxy_ = proxy; }
   ClientSettings ClientSettingsNow() const;
@@ -66,6 +68,7 @@ class RunController final : public RunHost {
 
  private:
   bool Launch(RunStarter* run, const AccountList& accounts, const std::function<void()>& notStarted);
+  void TellJobWatcher(RunKind kind, bool running) const;
 
   QObject* context_;
   Scheduler& scheduler_;
@@ -76,8 +79,8 @@ class RunController final : public RunHost {
   std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<RunStarter> parkingRun_;
   std::unique_ptr<RunStarter> houseRun_;
-  std::unique_ptr<RunStarter> sellRun_;
-  std::function<void(bool)> sellingWatcher_;
+  std::map<RunKind, std::unique_ptr<RunStarter>> jobRuns_;
+  std::map<RunKind, std::function<void(bool)>> jobWatchers_;
 };
 
 }  // namespace vantuo

@@ -1,6 +1,7 @@
 #include "shell/tfr_main.h"
 
 #include "games/built_in_games.h"
+#include "session/scraping.h"
 #include "session/site_session.h"
 #include "shell/about_window.h"
 #include "shell/check_list_box.h"
@@ -46,6 +47,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vantuo {
 
@@ -175,8 +178,12 @@ void TfrMain::BuildControllers() {
                [this](const QString& fragment) { RemoveRecentPaneLines(*reCarInfo_, fragment); }},
       settings_, clock_);
   runs_->MakeRuns(services_);
-  runs_->WatchSelling([this](bool selling) { btnSell_->setEnabled(!selling); });
-  btnSell_->setEnabled(runs_->CanSell());
+  // Each one-off job's button is disabled while its job runs.
+  for (const auto& [kind, button] : {std::pair{RunKind::Selling, btnSell_}, std::pair{RunKind::Invitations, btnAddFriend_},
+                                     std::pair{RunKind::Approvals, btnAgreeFriend_}}) {
+    runs_->WatchJob(kind, [button](bool running) { button->setEnabled(!running); });
+    button->setEnabled(runs_->CanStartJob(kind));
+  }
   options_ = new OptionsPresenter({clbUser_, clbFn_, clbHouseUser_, clbHouseFn_, cbLoop_, cbHouseLoop_, seLoopTime_,
                                    seHouseLoopTime_, edtSlave_, edtAddFriend_, cbbUser_, edtPsd_},
                                   textGuard_, *runs_, this);
@@ -249,9 +256,6 @@ QWidget* TfrMain::BuildManualPage() {
   edtAddFriend_ = new QLineEdit(page);
   edtAddFriend_->setObjectName(QStringLiteral("edtAddFriend"));
   btnAgreeFriend_ = Button(QStringLiteral("同意好友"), QStringLiteral("BtnAgreefriend"), page);
-  // Their workers (invitations, approvals) are not part of this program yet.
-  btnAddFriend_->setEnabled(false);
-  btnAgreeFriend_->setEnabled(false);
 
   grid->addWidget(new QLabel(QStringLiteral("Email:"), page), 0, 0);
   grid->addWidget(cbbUser_, 0, 1, 1, 3);
@@ -472,6 +476,8 @@ void TfrMain::ConnectControls() {
   connect(btnAuto_, &QPushButton::clicked, this, [this] { scheduler_.ParkingAutoClicked(); });
   connect(btnHouseAuto_, &QPushButton::clicked, this, [this] { scheduler_.HouseAutoClicked(); });
   connect(btnSell_, &QPushButton::clicked, this, &TfrMain::SellAllFruit);
+  connect(btnAddFriend_, &QPushButton::clicked, this, &TfrMain::InviteFriends);
+  connect(btnAgreeFriend_, &QPushButton::clicked, this, &TfrMain::AcceptFriendRequests);
   connect(clbUser_, &CheckListBox::DoubleClicked, this, [this] { OpenAccountInBrowser(*clbUser_); });
   connect(clbHouseUser_, &CheckListBox::DoubleClicked, this, [this] { OpenAccountInBrowser(*clbHouseUser_); });
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -624,14 +630,48 @@ void TfrMain::StartNoticeWorker() {}
 // ---------------------------------------------------------------- fruit selling
 
 // "全部出售": the selling job over the accounts ticked in the house account
-// list. The button stays disabled until the job's end hook gives it back (on
-// every path); a job not started gives it back at once.
+// list.
 void TfrMain::SellAllFruit() {
-  btnSell_->setEnabled(false);
   JobRequest request;
   request.accounts = services_.accounts->Snapshot();
   request.accountTicks = clbHouseUser_->CheckedStates();
-  if (!runs_->StartSelling(std::move(request))) btnSell_->setEnabled(true);
+  StartJob(RunKind::Selling, std::move(request), *btnSell_);
+}
+
+// The button stays disabled until the job's end hook gives it back (on every
+// path); a job not started gives it back at once.
+void TfrMain::StartJob(RunKind kind, JobRequest request, QPushButton& button) {
+  button.setEnabled(false);
+  if (!runs_->StartJob(kind, std::move(request))) button.setEnabled(true);
+}
+
+// ---------------------------------------------------------------- friends
+
+// The manual account (the e-mail trimmed) and the invitation text of this
+// moment.
+JobRequest TfrMain::ManualFriendsRequest() {
+  JobRequest request;
+  {
+    const OwnTextReadScope ownRead(textGuard_);
+    request.email = TrimSpacesAndControls(cbbUser_->currentText());
+    request.password = edtPsd_->text();
+  }
+  request.message = edtAddFriend_->text();
+  return request;
+}
+
+// "添加好友": the invitation job; an empty e-mail or password is the job's to
+// answer, in the pane.
+void TfrMain::InviteFriends() { StartJob(RunKind::Invitations, ManualFriendsRequest(), *btnAddFriend_); }
+
+// "同意好友": nothing at all while the e-mail or password is empty; otherwise
+// the approval job, on a worker of its own so that the window stays
+// responsive through its pauses.
+void TfrMain::AcceptFriendRequests() {
+  JobRequest request = ManualFriendsRequest();
+  if (request.email.isEmpty() || request.password.isEmpty()) return;
+  request.message.clear();
+  StartJob(RunKind::Approvals, std::move(request), *btnAgreeFriend_);
 }
 
 // ---------------------------------------------------------------- options

@@ -116,6 +116,10 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   void OpenAccountInBrowser(const CheckListBox& list);
   void SetPriceLevel(int level);
   void SellAllFruit();
+  void InviteFriends();
+  void AcceptFriendRequests();
+  JobRequest ManualFriendsRequest();
+  void StartJob(RunKind kind, JobRequest request, QPushButton& button);
 
   ShellServices services_;
   const Settings& settings_;

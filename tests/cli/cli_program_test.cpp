@@ -82,6 +82,11 @@ TEST(CliProgram, TheDemoTourParksAndTicketsForEveryAccount) {
   EXPECT_TRUE(summary.match(tour.out).hasMatch()) << tour.out.toStdString();
   // The house run bites friends.
   EXPECT_TRUE(tour.out.contains(QRegularExpression(QStringLiteral("咬\\[[^]]+\\]1口")))) << tour.out.toStdString();
+  // The first account accepts its three waiting friend requests, then invites
+  // friends of friends.
+  EXPECT_EQ(tour.out.count(QRegularExpression(QStringLiteral("停车\\| \\[\\d\\d:\\d\\d:\\d\\d\\]同意\\[\\d+\\]加为好友"))), 3)
+      << tour.out.toStdString();
+  EXPECT_TRUE(tour.out.contains(QRegularExpression(QStringLiteral("停车\\| \\[[^]]+\\]总计发出邀请，添加朋友[1-9]\\d*个。"))));
 }
 
 // The tour's house run works the gardens and waits for every friends'
@@ -117,6 +122,45 @@ TEST(CliProgram, SellTakesOnlyStoredAccountIndices) {
                                QStringLiteral("sell"), QStringLiteral("--accounts"), QString()});
   EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
   EXPECT_TRUE(none.out.isEmpty()) << none.out.toStdString();
+}
+
+// invite and approve on the demo site: the stored account's password when
+// none is given; an empty e-mail answered as the window answers it.
+TEST(CliProgram, InviteAndApprove) {
+  const QStringList demo{QStringLiteral("--demo"), QStringLiteral("--pause-scale"), QStringLiteral("0"),
+                         QStringLiteral("--log-format"), QStringLiteral("tsv")};
+  const QString first = QStringLiteral("demo1@vantuo.demo");
+  const Outcome approved = RunCli(demo + QStringList{QStringLiteral("approve"), QStringLiteral("--email"), first});
+  ASSERT_EQ(approved.exitCode, 0) << approved.err.toStdString();
+  EXPECT_EQ(approved.out.count(QStringLiteral("append\t0\t16711680\t[")), 3) << approved.out.toStdString();
+  EXPECT_EQ(approved.out.count(QStringLiteral("]加为好友\n")), 3);
+
+  const Outcome invited = RunCli(demo + QStringList{QStringLiteral("invite"), QStringLiteral("--email"),
+                                                    QStringLiteral(" ") + first, QStringLiteral("--message"),
+                                                    QStringLiteral("你好")});
+  ASSERT_EQ(invited.exitCode, 0) << invited.err.toStdString();
+  static const QRegularExpression total(QStringLiteral("^append\t0\t255\t\\[[^]]+\\]总计发出邀请，添加朋友[1-9]\\d*个。\n$"));
+  EXPECT_TRUE(total.match(invited.out).hasMatch()) << invited.out.toStdString();
+
+  const Outcome refused = RunCli(demo + QStringList{QStringLiteral("invite"), QStringLiteral("--email"), QString()});
+  EXPECT_EQ(refused.exitCode, 0);
+  EXPECT_EQ(refused.out, QStringLiteral("append\t0\t255\t用户名和密码不能为空！\n"));
+  const Outcome nothing = RunCli(demo + QStringList{QStringLiteral("approve"), QStringLiteral("--email"), QString()});
+  EXPECT_EQ(nothing.exitCode, 0);
+  EXPECT_TRUE(nothing.out.isEmpty()) << nothing.out.toStdString();
+
+  const QStringList usageErrors[] = {
+      {QStringLiteral("invite")},
+      {QStringLiteral("approve"), QStringLiteral("--email"), first, QStringLiteral("--message"), QStringLiteral("x")},
+      {QStringLiteral("invite"), QStringLiteral("--email"), QStringLiteral("nobody@vantuo.demo")},
+      {QStringLiteral("approve"), QStringLiteral("--email"), first, QStringLiteral("secret")},
+  };
+  for (const QStringList& words : usageErrors) {
+    const Outcome outcome = RunCli(demo + words);
+    EXPECT_EQ(outcome.exitCode, 2) << words.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(outcome.out.isEmpty());
+    EXPECT_FALSE(outcome.err.contains(QStringLiteral("secret")));
+  }
 }
 
 }  // namespace

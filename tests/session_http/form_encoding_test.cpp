@@ -65,6 +65,10 @@ TEST(FormBody, TypedValueEscapesTheFormSyntaxOnlyInItsOwnLine) {
   }
   EXPECT_EQ(FormBody().bytes(), QByteArray());
   EXPECT_EQ(FormBody().TypedLine(QStringLiteral("n"), QStringLiteral("=")).bytes(), QByteArray("n=%3D"));
+  // A fixed lead keeps the site's rule, the typed value after it does not.
+  EXPECT_EQ(FormBody().TypedLine(QStringLiteral("content"), QStringLiteral("+++"), QStringLiteral("a+b c")).bytes(),
+            QByteArray("content=+++a%2Bb%20c"));
+  EXPECT_EQ(FormBody().TypedLine(QStringLiteral("c"), QStringLiteral("x y"), QString()).bytes(), QByteArray("c=x%20y"));
 }
 
 TEST(FormBody, ReachesTheSiteJoinedByAmpersandsWithTheFormContentType) {

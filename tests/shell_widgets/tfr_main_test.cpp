@@ -140,7 +140,13 @@ class MainWindowTest : public ::testing::Test {
     services.makeRun = [this](RunKind kind, RunHost& host, HouseCycleState& cycle,
                               WorkerPool&) -> std::unique_ptr<RunStarter> {
       auto run = std::make_unique<ScriptedRun>(host, kind);
-      (kind == RunKind::Selling ? sellRun : kind == RunKind::House ? houseRun : parkingRun) = run.get();
+      switch (kind) {
+        case RunKind::Parking: parkingRun = run.get(); break;
+        case RunKind::House: houseRun = run.get(); break;
+        case RunKind::Selling: sellRun = run.get(); break;
+        case RunKind::Invitations: inviteRun = run.get(); break;
+        case RunKind::Approvals: approveRun = run.get(); break;
+      }
       if (kind == RunKind::House) houseCycle = &cycle;
       return run;
     };
@@ -186,6 +192,8 @@ class MainWindowTest : public ::testing::Test {
   ScriptedRun* parkingRun = nullptr;
   ScriptedRun* houseRun = nullptr;
   ScriptedRun* sellRun = nullptr;
+  ScriptedRun* inviteRun = nullptr;
+  ScriptedRun* approveRun = nullptr;
   HouseCycleState* houseCycle = nullptr;
   struct StartedProgram {
     QString program;
@@ -492,6 +500,74 @@ TEST_F(MainWindowTest, TheSellButtonWhileTheSaleRuns) {
   sell->click();
   EXPECT_TRUE(sell->isEnabled());
   EXPECT_EQ(sellRun->jobs.size(), 1u);
+}
+
+// "添加好友" and "同意好友" each start their job with the manual account (the
+// e-mail trimmed) on a worker; each button is disabled while its job runs and
+// comes back at its end. The approval does nothing at all without an e-mail
+// or a password.
+TEST_F(MainWindowTest, TheFriendsButtonsWhileTheirJobsRun) {
+  SaveAccounts({QStringLiteral("main@example.com"), QStringLiteral("b@example.com")});
+  settings.Set(keys::kSiteRoot, QStringLiteral("http://127.0.0.1:9"));
+  Open();
+  struct Case {
+    const char* button;
+    ScriptedRun* run;
+    RunKind kind;
+    QString message;
+  };
+  ASSERT_NE(inviteRun, nullptr);
+  ASSERT_NE(approveRun, nullptr);
+  Child<QLineEdit>("edtAddFriend")->setText(QStringLiteral(" 你好 "));
+  for (const Case& c : {Case{"btnAddFriend", inviteRun, RunKind::Invitations, QStringLiteral(" 你好 ")},
+                        Case{"BtnAgreefriend", approveRun, RunKind::Approvals, QString()}}) {
+    auto* button = Child<QPushButton>(c.button);
+    EXPECT_TRUE(button->isEnabled()) << c.button;
+    Child<QComboBox>("cbbUser")->setEditText(QStringLiteral(" b@example.com\t"));
+    Child<QLineEdit>("edtPsd")->setText(QStringLiteral("pw b"));
+    Gate finish;
+    std::atomic<bool> begun{false};
+    c.run->script = [&, kind = c.kind](RunHost& host) {
+      host.RunBegan(kind);
+      begun = true;
+      finish.Wait();
+      host.RunEnded(kind);
+    };
+
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return begun.load(); }, kWaitMs)) << c.button;
+    EXPECT_FALSE(button->isEnabled()) << c.button;
+    ASSERT_EQ(c.run->jobs.size(), 1u) << c.button;
+    EXPECT_EQ(c.run->jobs[0].email, QStringLiteral("b@example.com")) << c.button;
+    EXPECT_EQ(c.run->jobs[0].password, QStringLiteral("pw b")) << c.button;
+    EXPECT_EQ(c.run->jobs[0].message, c.message) << c.button;
+    EXPECT_EQ(c.run->jobs[0].client.siteRoot, QStringLiteral("http://127.0.0.1:9")) << c.button;
+    EXPECT_TRUE(parkingRun->starts.empty());
+
+    finish.Open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, kWaitMs)) << c.button;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.run->Running(); }, kWaitMs));
+
+    // A job that cannot start gives the button back at once.
+    c.run->refuse = true;
+    button->click();
+    EXPECT_TRUE(button->isEnabled()) << c.button;
+    c.run->refuse = false;
+    c.run->script = [kind = c.kind](RunHost& host) {
+      host.RunBegan(kind);
+      host.RunEnded(kind);
+    };
+  }
+
+  // Without a password the invitation still starts (its job answers in red),
+  // the approval does nothing at all.
+  Child<QLineEdit>("edtPsd")->clear();
+  Child<QPushButton>("BtnAgreefriend")->click();
+  EXPECT_EQ(approveRun->jobs.size(), 1u);
+  EXPECT_TRUE(Child<QPushButton>("BtnAgreefriend")->isEnabled());
+  Child<QPushButton>("btnAddFriend")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inviteRun->jobs.size() == 2u && !inviteRun->Running(); }, kWaitMs));
+  EXPECT_EQ(inviteRun->jobs[1].password, QString());
 }
 
 TEST_F(MainWindowTest, ACycleDueDuringAManualRunStartsWhenTheManualRunHasEnded) {

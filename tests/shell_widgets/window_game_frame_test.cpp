@@ -1,9 +1,12 @@
 #include "app/run_starters.h"
 #include "demosite/demo_site.h"
+#include "demosite/friends_game.h"
 #include "demosite/garden_game.h"
 #include "shell/tfr_main.h"
 #include "support/echo_game.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -111,6 +114,65 @@ TEST(WindowGameFrame, TheSellButtonSellsTheFruit) {
   const QString line = QLatin1Char('[') + account.email + QStringLiteral("]卖出12个，总计360元");
   EXPECT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().contains(line); }, kWaitMs)) << pane->toPlainText().toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return sell->isEnabled(); }, kWaitMs));
+}
+
+// "同意好友" accepts the main account's waiting requests and "添加好友"
+// invites friends of friends on the demo site, each on a worker; both
+// buttons come back.
+TEST(WindowGameFrame, TheFriendsButtonsAcceptAndInvite) {
+  demo::DemoSite site(demo::DemoOptions{.seed = 7, .accountCount = 3});
+  ASSERT_TRUE(site.Start());
+  const demo::DemoAccount account = site.Accounts().front();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  Settings settings;
+  settings.Set(keys::kSiteRoot, site.root());
+  settings.Set(keys::kMakerAccounts, account.email);  // shows "同意好友"
+  AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
+  AccountList accounts;
+  for (const demo::DemoAccount& each : site.Accounts()) accounts.Append(each.email, each.password);
+  ASSERT_EQ(store.Save(accounts), kStorageDone);
+  SystemClock clock;
+
+  ShellServices services;
+  services.settings = &settings;
+  services.storage = StorageLocation::InFolder(folder.path(), settings);
+  services.accounts = &store;
+  services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+  services.trayAvailable = [] { return true; };
+  services.discoverProxy = [] { return ProxySettings{}; };
+  services.checkSite = [](const ClientSettings&) { return false; };
+  services.makeRun = [&](RunKind kind, RunHost& host, HouseCycleState& cycle,
+                         WorkerPool& workers) -> std::unique_ptr<RunStarter> {
+    return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, nullptr}), host, clock, settings);
+  };
+  TfrMain window(std::move(services));
+  window.show();
+
+  window.findChild<QComboBox*>(QStringLiteral("cbbUser"))->setCurrentIndex(0);  // fills the password
+  auto* agree = window.findChild<QPushButton*>(QStringLiteral("BtnAgreefriend"));
+  auto* invite = window.findChild<QPushButton*>(QStringLiteral("btnAddFriend"));
+  auto* pane = window.findChild<QTextEdit*>(QStringLiteral("reCarInfo"));
+  ASSERT_FALSE(agree->isHidden());
+  ASSERT_TRUE(agree->isEnabled());
+  agree->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().count(QStringLiteral("加为好友")) == 3; }, 15000))
+      << pane->toPlainText().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return agree->isEnabled(); }, kWaitMs));
+
+  window.findChild<QLineEdit*>(QStringLiteral("edtAddFriend"))->setText(QStringLiteral("一起玩"));
+  // One invitation a second: the first is enough to see.
+  invite->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !invite->isEnabled(); }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return site.WithWorld([&site](demo::World&) { return !site.FindModule<demo::FriendsGame>()->invitations().isEmpty(); });
+      },
+      kWaitMs));
+  const demo::RecordedInvitation first =
+      site.WithWorld([&site](demo::World&) { return site.FindModule<demo::FriendsGame>()->invitations().front(); });
+  EXPECT_EQ(first.fromUid, account.uid);
+  EXPECT_EQ(first.content, QStringLiteral("+++一起玩"));
 }
 
 }  // namespace

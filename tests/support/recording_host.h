@@ -32,7 +32,7 @@ class RecordingHost final : public RunHost {
   // The texts of a pane, with their time stamps cut off.
   QStringList Texts(int channel) const;
   // The hooks by their names of old: "BeginParkingRun", "ArmHouseCycle",
-  // "BeginSellRun" (the selling job's), ...
+  // "BeginSellRun" (the selling job's), "BeginInviteRun", "EndApproveRun", ...
   QStringList Hooks() const;
 
  protected:
@@ -42,6 +42,8 @@ class RecordingHost final : public RunHost {
   static QString HookKind(RunKind kind) {
     if (kind == RunKind::House) return QStringLiteral("House");
     if (kind == RunKind::Selling) return QStringLiteral("Sell");
+    if (kind == RunKind::Invitations) return QStringLiteral("Invite");
+    if (kind == RunKind::Approvals) return QStringLiteral("Approve");
     return QStringLiteral("Parking");
   }
   void Hook(const QString& name);

@@ -1,0 +1,12 @@
+#pragma once
+
+// Friends as the run frame plays them: two one-off jobs, the invitations
+// ("添加好友") and the approvals ("同意好友"). No options, no application.
+
+#include "run/game_module.h"
+
+namespace vantuo {
+
+GameModule FriendsModule();
+
+}  // namespace vantuo
