@@ -43,6 +43,8 @@ enum class StepOutcome {
 
 // Stable lower-case names ("parking", "house", "sell", "invite", "approve").
 QString RunKindName(RunKind kind);
+// Stable lower-case names of the slots ("park", "move-house", ...).
+QString StepSlotName(StepSlot slot);
 // Channel of the pane a kind's account turns log to.
 int PaneOf(RunKind kind);
 // True for the two repeating cycles, which arm their next run.

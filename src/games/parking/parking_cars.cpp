@@ -14,7 +14,7 @@ constexpr int kEmptyLotPauseMs = 1000;
 class CarParker {
  public:
   explicit CarParker(ParkingPlay& play)
-      : play_(play), state_(play.state), context_(play.context), pane_(play.context, kParkingPane) {}
+      : play_(play), state_(play.state), context_(play.context), pane_(play.context, kParkingPane, play.tally) {}
 
   int Run() {
     state_.lastLoggedKey.clear();
@@ -58,7 +58,7 @@ class CarParker {
         result_ = 3;
         return Step::Reread;
       case 2:
-        Red(QStringLiteral("无有效空车位！"));
+        pane_.Failure(QStringLiteral("无有效空车位！"));
         result_ = 1;
         return Step::Closing;
       default:
@@ -72,7 +72,7 @@ class CarParker {
     switch (status) {
       case 0:
         if (failedReads_ >= kFailedReadsBeforeGivingUp) {
-          Red(QStringLiteral("停车失败！"));
+          pane_.Failure(QStringLiteral("停车失败！"));
           result_ = 0;
           return Step::End;
         }
@@ -88,7 +88,7 @@ class CarParker {
           context_.Pause(kEmptyLotPauseMs);
           if (ReadParkingState(play_) == 3) return Step::Pass;
         }
-        Red(QStringLiteral("无有效空车位！"));
+        pane_.Failure(QStringLiteral("无有效空车位！"));
         result_ = 1;
         return Step::Closing;
       default:
@@ -149,7 +149,7 @@ class CarParker {
   }
 
   void GiveUp() {
-    Red(QStringLiteral("停车失败！"));
+    pane_.Failure(QStringLiteral("停车失败！"));
     result_ = 0;
     for (const MovableCar& car : std::as_const(state_.movableCars)) {
       const QString carText = CarText(car);

@@ -15,6 +15,7 @@ struct ParkingPlay {
   SiteSession& session;
   RunContext& context;
   ParkingState& state;
+  TurnTally* tally = nullptr;  // the turn's, for the run's history
 };
 
 // The readers. Each sends exactly one request (the home page with a fresh cache
