@@ -1,0 +1,130 @@
+#include "history/history_queries.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace vantuo {
+namespace {
+
+std::optional<qint64> OptionalNumber(const QVariant& value) {
+  if (value.isNull()) return std::nullopt;
+  return value.toLongLong();
+}
+
+QSqlQuery Prepared(QSqlDatabase& db, const QString& sql) {
+  QSqlQuery query(db);
+  query.setForwardOnly(true);
+  query.prepare(sql);
+  return query;
+}
+
+}  // namespace
+
+std::optional<LastTurn> AccountStatus::LastOf(RunKind kind) const {
+  const auto it = lastTurns.constFind(RunKindName(kind));
+  if (it == lastTurns.cend()) return std::nullopt;
+  return *it;
+}
+
+std::optional<QVector<AccountStatus>> ReadAccountStatus(QSqlDatabase& db, const QStringList& emails, qint64 now) {
+  QHash<QString, qsizetype> indexOf;
+  QVector<AccountStatus> rows(emails.size());
+  for (qsizetype i = 0; i < emails.size(); ++i) {
+    rows[i].email = emails.at(i);
+    indexOf.insert(emails.at(i), i);  // a repeated e-mail keeps its last place
+  }
+  // Every account's sums from the covering index: one short range each.
+  QSqlQuery accounts = Prepared(
+      db, QStringLiteral("SELECT a.email, a.cash, a.failed_logins,"
+                         " (SELECT COALESCE(SUM(t.gained), 0) FROM turns t"
+                         "  WHERE t.account_id = a.id AND t.ended_at > ?),"
+                         " (SELECT COALESCE(SUM(t.gained), 0) FROM turns t"
+                         "  WHERE t.account_id = a.id AND t.ended_at > ?)"
+                         " FROM accounts a"));
+  accounts.bindValue(0, now - kSecondsPerDay);
+  accounts.bindValue(1, now - 7 * kSecondsPerDay);
+  if (!accounts.exec()) return std::nullopt;
+  while (accounts.next()) {
+    const auto it = indexOf.constFind(accounts.value(0).toString());
+    if (it == indexOf.cend()) continue;
+    AccountStatus& row = rows[*it];
+    row.cash = OptionalNumber(accounts.value(1));
+    row.failedLogins = accounts.value(2).toInt();
+    row.gain24h = accounts.value(3).toLongLong();
+    row.gain7d = accounts.value(4).toLongLong();
+  }
+  accounts.finish();
+
+  QSqlQuery last = Prepared(db, QStringLiteral("SELECT a.email, l.kind, t.ended_at, t.outcome FROM last_turns l"
+                                               " JOIN accounts a ON a.id = l.account_id"
+                                               " JOIN turns t ON t.id = l.turn_id"));
+  if (!last.exec()) return std::nullopt;
+  while (last.next()) {
+    const auto it = indexOf.constFind(last.value(0).toString());
+    if (it == indexOf.cend()) continue;
+    rows[*it].lastTurns.insert(last.value(1).toString(), LastTurn{last.value(2).toLongLong(), last.value(3).toString()});
+  }
+  return rows;
+}
+
+bool ReadTurns(QSqlDatabase& db, qint64 since, const QString& email,
+               const std::function<void(const TurnRow&)>& visit) {
+  const QString columns = QStringLiteral(
+      "SELECT t.started_at, t.ended_at, t.kind, a.email, t.pass, t.logged_in, t.steps, t.cash_before,"
+      " t.cash_after, t.gained, t.requests, t.outcome, t.failure"
+      " FROM turns t JOIN accounts a ON a.id = t.account_id WHERE t.ended_at >= ?");
+  const QString order = QStringLiteral(" ORDER BY t.ended_at DESC, t.id DESC");
+  QSqlQuery query = Prepared(db, email.isEmpty() ? columns + order
+                                                 : columns + QStringLiteral(" AND t.account_id ="
+                                                                            " (SELECT id FROM accounts WHERE email = ?)") +
+                                                       order);
+  query.bindValue(0, since);
+  if (!email.isEmpty()) query.bindValue(1, email);
+  if (!query.exec()) return false;
+  while (query.next()) {
+    TurnRow row;
+    row.startedAt = query.value(0).toLongLong();
+    row.endedAt = query.value(1).toLongLong();
+    row.kind = query.value(2).toString();
+    row.email = query.value(3).toString();
+    row.pass = query.value(4).toInt();
+    row.loggedIn = query.value(5).toInt() != 0;
+    row.steps = query.value(6).toString();
+    row.cashBefore = OptionalNumber(query.value(7));
+    row.cashAfter = OptionalNumber(query.value(8));
+    row.gained = query.value(9).toLongLong();
+    row.requests = query.value(10).toInt();
+    row.outcome = query.value(11).toString();
+    row.failure = query.value(12).toString();
+    visit(row);
+  }
+  return true;
+}
+
+QVector<CashPoint> ReadCashSeries(QSqlDatabase& db, const QString& email, qint64 since) {
+  QSqlQuery query = Prepared(db, QStringLiteral("SELECT t.ended_at, t.cash_after FROM turns t"
+                                                " WHERE t.account_id = (SELECT id FROM accounts WHERE email = ?)"
+                                                " AND t.ended_at >= ? AND t.cash_after IS NOT NULL"
+                                                " ORDER BY t.ended_at, t.id"));
+  query.bindValue(0, email);
+  query.bindValue(1, since);
+  QVector<CashPoint> points;
+  if (!query.exec()) return points;
+  while (query.next()) points.append({query.value(0).toLongLong(), query.value(1).toLongLong()});
+  return points;
+}
+
+QVector<DayGain> ReadDailyGains(QSqlDatabase& db, qint64 since) {
+  QSqlQuery query = Prepared(db, QStringLiteral("SELECT date(ended_at, 'unixepoch', 'localtime') AS day, SUM(gained)"
+                                                " FROM turns WHERE ended_at >= ? GROUP BY day ORDER BY day"));
+  query.bindValue(0, since);
+  QVector<DayGain> days;
+  if (!query.exec()) return days;
+  while (query.next()) {
+    const QDate day = QDate::fromString(query.value(0).toString(), Qt::ISODate);
+    if (day.isValid()) days.append({day, query.value(1).toLongLong()});
+  }
+  return days;
+}
+
+}  // namespace vantuo
