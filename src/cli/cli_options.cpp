@@ -101,6 +101,8 @@ QString UsageText() {
       "  parking --manual park|ticket|report --email E --password P\n"
       "  house   [--accounts 0,2,...] [--options DIGITS] [--price-level 1-5]\n"
       "  check-site                                      one start-up check of the site\n"
+      "  status                                          each account's last runs, cash, gains, failed log-ins\n"
+      "  history [--days N] [--account E]                the account turns, newest first (7 days by default)\n"
       "  accounts list | add E P | remove E | main E\n"
       "  list slave|bite|rest  list | add ID | remove ID\n"
       "  shield  list | add PROTECTED PROTECTOR | remove PROTECTED\n"

@@ -27,6 +27,14 @@ bool HasForeignHeader(const QString& path) {
   return file.read(header.size()) != header;
 }
 
+// SQLite gives its journal files the mode of the database file: a file made
+// owner-only keeps the whole history owner-only, like the stored lists.
+void CreateOwnerOnly(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
 bool MoveAside(const QString& path, QString* movedTo) {
   const QString target = MovedAsidePath(path);
   if (!QFile::rename(path, target)) return false;
@@ -95,6 +103,7 @@ HistoryConnection::Opening HistoryConnection::Open(Mode mode, QMutex& openLock) 
     } else if (HasForeignHeader(path_) && !MoveAside(path_, &opening.movedAsideTo)) {
       return opening;
     }
+    if (!QFileInfo::exists(path_)) CreateOwnerOnly(path_);
     if (!OpenFile()) {
       CloseFile();
       return opening;
@@ -105,6 +114,7 @@ HistoryConnection::Opening HistoryConnection::Open(Mode mode, QMutex& openLock) 
       if (!notADatabase || !opening.movedAsideTo.isEmpty() || !MoveAside(path_, &opening.movedAsideTo)) {
         return opening;
       }
+      CreateOwnerOnly(path_);
       if (!OpenFile() || !Prepare(&notADatabase)) {
         CloseFile();
         return opening;

@@ -27,7 +27,8 @@ HistoryWriter::HistoryWriter(QSqlDatabase& db)
         insertTurn_.prepare(QStringLiteral(
             "INSERT INTO turns (run_id, account_id, kind, pass, started_at, ended_at, logged_in, steps,"
             " cash_before, cash_after, gained, requests, outcome, failure)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
+            // Qt binds an empty QString as NULL.
+            " VALUES (?, ?, ?, ?, ?, ?, ?, COALESCE(?, ''), ?, ?, ?, ?, ?, COALESCE(?, ''))")) &&
         updateAccount_.prepare(
             QStringLiteral("UPDATE accounts SET failed_logins = ?, cash = ?, cash_at = ? WHERE id = ?")) &&
         upsertLastTurn_.prepare(QStringLiteral(
@@ -36,17 +37,19 @@ HistoryWriter::HistoryWriter(QSqlDatabase& db)
   findAccount_.setForwardOnly(true);
 }
 
-bool HistoryWriter::Exec(QSqlQuery& query) {
+bool HistoryWriter::Exec(QSqlQuery& query, qint64* insertedId) {
   const bool done = query.exec();
-  if (!query.isSelect()) query.finish();
+  if (done && insertedId) *insertedId = query.lastInsertId().toLongLong();  // before finish() makes it inactive
+  query.finish();
   return done;
 }
 
 std::optional<qint64> HistoryWriter::InsertRun(RunKind kind, qint64 startedAt) {
   insertRun_.bindValue(0, RunKindName(kind));
   insertRun_.bindValue(1, startedAt);
-  if (!Exec(insertRun_)) return std::nullopt;
-  return insertRun_.lastInsertId().toLongLong();
+  qint64 id = 0;
+  if (!Exec(insertRun_, &id)) return std::nullopt;
+  return id;
 }
 
 bool HistoryWriter::EndRun(qint64 runId, RunOutcome outcome, qint64 endedAt) {
@@ -70,8 +73,9 @@ std::optional<HistoryWriter::AccountRow> HistoryWriter::Account(const QString& e
   findAccount_.finish();
   if (row) return row;
   insertAccount_.bindValue(0, email);
-  if (!Exec(insertAccount_)) return std::nullopt;
-  return AccountRow{insertAccount_.lastInsertId().toLongLong(), 0, std::nullopt, std::nullopt};
+  qint64 id = 0;
+  if (!Exec(insertAccount_, &id)) return std::nullopt;
+  return AccountRow{id, 0, std::nullopt, std::nullopt};
 }
 
 std::optional<int> HistoryWriter::WriteTurn(qint64 runId, const TurnRecord& turn, bool countFailure) {
@@ -93,8 +97,8 @@ std::optional<int> HistoryWriter::WriteTurn(qint64 runId, const TurnRecord& turn
                                   TurnOutcomeName(turn.outcome),
                                   turn.failure};
   for (int i = 0; i < values.size(); ++i) insertTurn_.bindValue(i, values.at(i));
-  if (!Exec(insertTurn_)) return std::nullopt;
-  const qint64 turnId = insertTurn_.lastInsertId().toLongLong();
+  qint64 turnId = 0;
+  if (!Exec(insertTurn_, &turnId)) return std::nullopt;
 
   int failedLogins = account->failedLogins;
   if (turn.loggedIn) {

@@ -37,7 +37,7 @@ class HistoryWriter {
     std::optional<qint64> cashAt;
   };
   std::optional<AccountRow> Account(const QString& email);
-  bool Exec(QSqlQuery& query);
+  bool Exec(QSqlQuery& query, qint64* insertedId = nullptr);
 
   QSqlQuery insertRun_;
   QSqlQuery endRun_;

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimeZone>
 #include <QUrl>
 
 #include <algorithm>
@@ -36,7 +35,7 @@ QByteArray WebhookJson(const Notice& notice) {
   object.insert(QStringLiteral("account"), notice.account);
   object.insert(QStringLiteral("kind"), notice.kind ? RunKindName(*notice.kind) : QString());
   object.insert(QStringLiteral("time"),
-                QDateTime::fromSecsSinceEpoch(notice.time, QTimeZone::utc()).toString(Qt::ISODate));
+                QDateTime::fromSecsSinceEpoch(notice.time, Qt::UTC).toString(Qt::ISODate));
   object.insert(QStringLiteral("reason"), notice.reason);
   return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
