@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <cstdio>
 #include <optional>
 
 namespace vantuo::cli {
@@ -24,11 +25,23 @@ QString TsvField(QString text) {
       .replace(QLatin1Char('\r'), QLatin1Char(' '));
 }
 
+// "2024-05-01T08:30:00Z" without a QDateTime: tsv prints two per account.
+QString IsoUtc(qint64 seconds) {
+  const qint64 days = seconds >= 0 ? seconds / kSecondsPerDay : (seconds - kSecondsPerDay + 1) / kSecondsPerDay;
+  const qint64 inDay = seconds - days * kSecondsPerDay;
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  QDate(1970, 1, 1).addDays(days).getDate(&year, &month, &day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", year, month, day, static_cast<int>(inDay / 3600),
+                static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
+  return QString::fromLatin1(text);
+}
+
 // Text: local time to the second; tsv: ISO 8601 in UTC.
 QString Time(qint64 seconds, LogFormat format) {
-  if (format == LogFormat::Tsv) {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
-  }
+  if (format == LogFormat::Tsv) return IsoUtc(seconds);
   return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

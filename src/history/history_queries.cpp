@@ -21,48 +21,53 @@ QSqlQuery Prepared(QSqlDatabase& db, const QString& sql) {
 }  // namespace
 
 std::optional<LastTurn> AccountStatus::LastOf(RunKind kind) const {
-  const auto it = lastTurns.constFind(RunKindName(kind));
-  if (it == lastTurns.cend()) return std::nullopt;
-  return *it;
+  return lastTurns.at(static_cast<size_t>(kind));
 }
 
 std::optional<QVector<AccountStatus>> ReadAccountStatus(QSqlDatabase& db, const QStringList& emails, qint64 now) {
-  QHash<QString, qsizetype> indexOf;
   QVector<AccountStatus> rows(emails.size());
+  QHash<QString, qsizetype> indexOfEmail;
+  indexOfEmail.reserve(emails.size());
   for (qsizetype i = 0; i < emails.size(); ++i) {
     rows[i].email = emails.at(i);
-    indexOf.insert(emails.at(i), i);  // a repeated e-mail keeps its last place
+    indexOfEmail.insert(emails.at(i), i);  // a repeated e-mail keeps its last place
   }
-  // Every account's sums from the covering index: one short range each.
-  QSqlQuery accounts = Prepared(
-      db, QStringLiteral("SELECT a.email, a.cash, a.failed_logins,"
-                         " (SELECT COALESCE(SUM(t.gained), 0) FROM turns t"
-                         "  WHERE t.account_id = a.id AND t.ended_at > ?),"
-                         " (SELECT COALESCE(SUM(t.gained), 0) FROM turns t"
-                         "  WHERE t.account_id = a.id AND t.ended_at > ?)"
-                         " FROM accounts a"));
-  accounts.bindValue(0, now - kSecondsPerDay);
-  accounts.bindValue(1, now - 7 * kSecondsPerDay);
+  QHash<qint64, qsizetype> indexOfId;
+  indexOfId.reserve(emails.size());
+
+  QSqlQuery accounts = Prepared(db, QStringLiteral("SELECT id, email, cash, failed_logins FROM accounts"));
   if (!accounts.exec()) return std::nullopt;
   while (accounts.next()) {
-    const auto it = indexOf.constFind(accounts.value(0).toString());
-    if (it == indexOf.cend()) continue;
-    AccountStatus& row = rows[*it];
-    row.cash = OptionalNumber(accounts.value(1));
-    row.failedLogins = accounts.value(2).toInt();
-    row.gain24h = accounts.value(3).toLongLong();
-    row.gain7d = accounts.value(4).toLongLong();
+    const auto it = indexOfEmail.constFind(accounts.value(1).toString());
+    if (it == indexOfEmail.cend()) continue;
+    indexOfId.insert(accounts.value(0).toLongLong(), *it);
+    rows[*it].cash = OptionalNumber(accounts.value(2));
+    rows[*it].failedLogins = accounts.value(3).toInt();
   }
   accounts.finish();
 
-  QSqlQuery last = Prepared(db, QStringLiteral("SELECT a.email, l.kind, t.ended_at, t.outcome FROM last_turns l"
-                                               " JOIN accounts a ON a.id = l.account_id"
-                                               " JOIN turns t ON t.id = l.turn_id"));
+  // The turns of the last seven days, from the time index alone.
+  QSqlQuery gains = Prepared(db, QStringLiteral("SELECT account_id,"
+                                                " SUM(CASE WHEN ended_at > ? THEN gained ELSE 0 END), SUM(gained)"
+                                                " FROM turns INDEXED BY turns_by_time WHERE ended_at > ? GROUP BY account_id"));
+  gains.bindValue(0, now - kSecondsPerDay);
+  gains.bindValue(1, now - 7 * kSecondsPerDay);
+  if (!gains.exec()) return std::nullopt;
+  while (gains.next()) {
+    const auto it = indexOfId.constFind(gains.value(0).toLongLong());
+    if (it == indexOfId.cend()) continue;
+    rows[*it].gain24h = gains.value(1).toLongLong();
+    rows[*it].gain7d = gains.value(2).toLongLong();
+  }
+  gains.finish();
+
+  QSqlQuery last = Prepared(db, QStringLiteral("SELECT account_id, kind, ended_at, outcome FROM last_turns"));
   if (!last.exec()) return std::nullopt;
   while (last.next()) {
-    const auto it = indexOf.constFind(last.value(0).toString());
-    if (it == indexOf.cend()) continue;
-    rows[*it].lastTurns.insert(last.value(1).toString(), LastTurn{last.value(2).toLongLong(), last.value(3).toString()});
+    const auto it = indexOfId.constFind(last.value(0).toLongLong());
+    const std::optional<RunKind> kind = RunKindOfName(last.value(1).toString());
+    if (it == indexOfId.cend() || !kind) continue;
+    rows[*it].lastTurns.at(static_cast<size_t>(*kind)) = LastTurn{last.value(2).toLongLong(), last.value(3).toString()};
   }
   return rows;
 }

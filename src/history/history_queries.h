@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -24,7 +25,7 @@ struct LastTurn {
 
 struct AccountStatus {
   QString email;
-  QHash<QString, LastTurn> lastTurns;  // by run kind name ("parking", "house")
+  std::array<std::optional<LastTurn>, kRunKindCount> lastTurns{};  // by RunKind
   std::optional<qint64> cash;          // the latest read
   qint64 gain24h = 0;
   qint64 gain7d = 0;

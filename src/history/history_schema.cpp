@@ -65,14 +65,19 @@ const QVector<SchemaStep>& HistorySchemaSteps() {
                           " requests INTEGER NOT NULL,"
                           " outcome TEXT NOT NULL,"
                           " failure TEXT NOT NULL)"),
-           // The money of one account over a time span, read from the index alone.
-           QStringLiteral("CREATE INDEX turns_by_account ON turns (account_id, ended_at, gained)"),
-           QStringLiteral("CREATE INDEX turns_by_time ON turns (ended_at)"),
+           QStringLiteral("CREATE INDEX turns_by_account ON turns (account_id, ended_at)"),
+           // The money of every account over the last days, read from the
+           // index alone: one short contiguous range.
+           QStringLiteral("CREATE INDEX turns_by_time ON turns (ended_at, account_id, gained)"),
            QStringLiteral("CREATE INDEX turns_by_run ON turns (run_id)"),
+           // Each account's latest turn of each kind, with what the status
+           // shows of it.
            QStringLiteral("CREATE TABLE last_turns ("
                           " account_id INTEGER NOT NULL REFERENCES accounts(id),"
                           " kind TEXT NOT NULL,"
                           " turn_id INTEGER NOT NULL REFERENCES turns(id),"
+                          " ended_at INTEGER NOT NULL,"
+                          " outcome TEXT NOT NULL,"
                           " PRIMARY KEY (account_id, kind)) WITHOUT ROWID"),
            // When a webhook was last sent for an event and account.
            QStringLiteral("CREATE TABLE webhook_sends ("

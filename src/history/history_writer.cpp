@@ -32,8 +32,9 @@ HistoryWriter::HistoryWriter(QSqlDatabase& db)
         updateAccount_.prepare(
             QStringLiteral("UPDATE accounts SET failed_logins = ?, cash = ?, cash_at = ? WHERE id = ?")) &&
         upsertLastTurn_.prepare(QStringLiteral(
-            "INSERT INTO last_turns (account_id, kind, turn_id) VALUES (?, ?, ?)"
-            " ON CONFLICT (account_id, kind) DO UPDATE SET turn_id = excluded.turn_id"));
+            "INSERT INTO last_turns (account_id, kind, turn_id, ended_at, outcome) VALUES (?, ?, ?, ?, ?)"
+            " ON CONFLICT (account_id, kind) DO UPDATE SET turn_id = excluded.turn_id,"
+            " ended_at = excluded.ended_at, outcome = excluded.outcome"));
   findAccount_.setForwardOnly(true);
 }
 
@@ -123,6 +124,8 @@ std::optional<int> HistoryWriter::WriteTurn(qint64 runId, const TurnRecord& turn
   upsertLastTurn_.bindValue(0, account->id);
   upsertLastTurn_.bindValue(1, kind);
   upsertLastTurn_.bindValue(2, turnId);
+  upsertLastTurn_.bindValue(3, turn.endedAt);
+  upsertLastTurn_.bindValue(4, TurnOutcomeName(turn.outcome));
   if (!Exec(upsertLastTurn_)) return std::nullopt;
   return failedLogins;
 }

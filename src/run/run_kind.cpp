@@ -15,6 +15,14 @@ QString RunKindName(RunKind kind) {
   return {};
 }
 
+std::optional<RunKind> RunKindOfName(const QString& name) {
+  for (const RunKind kind :
+       {RunKind::Parking, RunKind::House, RunKind::Selling, RunKind::Invitations, RunKind::Approvals}) {
+    if (RunKindName(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
 QString StepSlotName(StepSlot slot) {
   switch (slot) {
     case StepSlot::Park: return QStringLiteral("park");
