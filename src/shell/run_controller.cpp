@@ -99,6 +99,7 @@ void RunController::RunEnded(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
     if (kind == RunKind::Parking) scheduler_.EndParkingRun();
     if (kind == RunKind::House) scheduler_.EndHouseRun();
+    if (runEnded_) runEnded_(kind);
   });
 }
 

@@ -10,6 +10,7 @@
 #include "shell/notice_line.h"
 #include "shell/options_presenter.h"
 #include "shell/run_controller.h"
+#include "shell/stats_page.h"
 #include "shell/tray_controller.h"
 #include "shell/background.h"
 #include "shell/tray_icons.h"
@@ -58,6 +59,8 @@ constexpr int kHarvestPaneHeight = 48;
 constexpr int kManualPage = 0;
 constexpr int kAutoPage = 1;
 constexpr int kHousePage = 2;
+constexpr int kStatsPage = 3;
+constexpr int kPagesSpacing = 4;
 constexpr double kOpacity = 220.0 / 255.0;
 
 const QString kBuiltInNotice =
@@ -162,6 +165,7 @@ TfrMain::~TfrMain() {
   // that is gone.
   delete options_;
   options_ = nullptr;
+  if (services_.history) services_.history->RemoveNoticeSink(tray_);
   runs_->Close();
 }
 
@@ -175,6 +179,12 @@ void TfrMain::BuildControllers() {
                [this](const QString& fragment) { RemoveRecentPaneLines(*reCarInfo_, fragment); }},
       settings_, clock_);
   runs_->MakeRuns(services_);
+  if (services_.history) {
+    runs_->SetRecorder(services_.history);
+    stats_ = std::make_unique<StatsPresenter>(*services_.history, *statsPage_,
+                                              [this] { return services_.accounts->Snapshot().emails; });
+    runs_->SetRunEndedHandler([this](RunKind) { stats_->RunEnded(); });
+  }
   options_ = new OptionsPresenter({clbUser_, clbFn_, clbHouseUser_, clbHouseFn_, cbLoop_, cbHouseLoop_, seLoopTime_,
                                    seHouseLoopTime_, edtSlave_, edtAddFriend_, cbbUser_, edtPsd_},
                                   textGuard_, *runs_, this);
@@ -183,6 +193,7 @@ void TfrMain::BuildControllers() {
                                       scheduler_.TrayIconClicked();
                                       RestoreFromTray();
                                     }});
+  if (services_.history) services_.history->AddNoticeSink(tray_);
 }
 
 // ---------------------------------------------------------------- creation
@@ -195,16 +206,18 @@ void TfrMain::BuildWindow() {
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(4, 4, 4, 0);
-  layout->setSpacing(4);
+  layout->setSpacing(kPagesSpacing);
 
   pages_ = new QTabWidget(central);
   pages_->setObjectName(QStringLiteral("PageControl1"));
   pages_->addTab(BuildManualPage(), QStringLiteral("手动"));
   pages_->addTab(BuildParkingPage(), QStringLiteral("自动"));
   pages_->addTab(BuildHousePage(), QStringLiteral("住房"));
+  pages_->addTab(BuildStatsPage(), QStringLiteral("统计"));
   pages_->setFixedHeight(kPagesHeight);
   layout->addWidget(pages_);
-  layout->addWidget(BuildLogArea());
+  logArea_ = BuildLogArea();
+  layout->addWidget(logArea_);
 
   noticeLine_ = new NoticeLine([this](const QString& link) { services_.openAddress(link); }, central);
   layout->addWidget(noticeLine_);
@@ -335,6 +348,11 @@ QWidget* TfrMain::BuildHousePage() {
   row->addWidget(clbHouseFn_);
   row->addLayout(side);
   return page;
+}
+
+QWidget* TfrMain::BuildStatsPage() {
+  statsPage_ = new StatsPage;
+  return statsPage_;
 }
 
 QWidget* TfrMain::BuildLogArea() {
@@ -583,10 +601,21 @@ void TfrMain::ShowLogLine(const QString& text, int channel, LogColor color) {
 
 void TfrMain::Log(const QString& text, int channel, LogColor color) { runs_->AppendLog(text, channel, color); }
 
+// The statistics take the log area's place too; the window keeps its size.
 void TfrMain::ShowPaneOfPage(int page) {
   const bool house = page == kHousePage;
+  const bool stats = page == kStatsPage;
   pnlCar_->setVisible(!house);
   pnlHouse_->setVisible(house);
+  // One gives way before the other grows: the window never needs more room.
+  if (stats) {
+    logArea_->setVisible(false);
+    pages_->setFixedHeight(kPagesHeight + kPagesSpacing + kLogAreaHeight);
+    if (stats_) stats_->PageShown();
+  } else {
+    pages_->setFixedHeight(kPagesHeight);
+    logArea_->setVisible(true);
+  }
 }
 
 // ---------------------------------------------------------------- runs
