@@ -3,14 +3,27 @@
 #include "history/history_queries.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace vantuo {
 namespace {
 
+// The window's words for a turn's outcome; an unknown name as it stands.
+QString OutcomeWord(const QString& outcome) {
+  static const QHash<QString, QString> words = {
+      {TurnOutcomeName(TurnOutcome::Done), QStringLiteral("成功")},
+      {TurnOutcomeName(TurnOutcome::Unfinished), QStringLiteral("未完成")},
+      {TurnOutcomeName(TurnOutcome::Stopped), QStringLiteral("已停止")},
+      {TurnOutcomeName(TurnOutcome::Failed), QStringLiteral("失败")},
+      {TurnOutcomeName(TurnOutcome::LoginFailed), QStringLiteral("登录失败")},
+  };
+  return words.value(outcome, outcome);
+}
+
 QString LastTurnCell(const std::optional<LastTurn>& last) {
   if (!last) return QStringLiteral("-");
   return QDateTime::fromSecsSinceEpoch(last->at).toString(QStringLiteral("MM-dd HH:mm")) + QLatin1Char(' ') +
-         last->outcome;
+         OutcomeWord(last->outcome);
 }
 
 QStringList Cells(const AccountStatus& status) {
@@ -27,8 +40,8 @@ QStringList Cells(const AccountStatus& status) {
 
 StatsView LoadStatsView(HistoryStore& store, const QStringList& emails, qint64 now) {
   StatsView view;
-  view.columns = {QStringLiteral("帐户"),     QStringLiteral("最近停车"), QStringLiteral("最近住房"),
-                  QStringLiteral("现金"),     QStringLiteral("24小时收益"), QStringLiteral("7天收益"),
+  view.columns = {QStringLiteral("帐户"), QStringLiteral("最近停车"),   QStringLiteral("最近住房"),
+                  QStringLiteral("现金"), QStringLiteral("24小时收益"), QStringLiteral("7天收益"),
                   QStringLiteral("连续登录失败")};
   const QDate today = QDateTime::fromSecsSinceEpoch(now).date();
   for (int i = kChartDays - 1; i >= 0; --i) view.days.append(today.addDays(-i));

@@ -7,7 +7,6 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineSeries>
 #include <QTableWidget>
@@ -20,11 +19,20 @@ namespace vantuo {
 namespace {
 
 constexpr int kTableHeight = 150;
+constexpr int kRowHeight = 20;
+constexpr int kChartFontPixels = 10;
+
+QFont ChartFont() {
+  QFont font;
+  font.setPixelSize(kChartFontPixels);
+  return font;
+}
 
 QChartView* ChartView(const QString& name, const QString& title, QWidget* parent) {
   auto* chart = new QChart;
   chart->setTitle(title);
-  chart->legend()->setAlignment(Qt::AlignBottom);
+  chart->legend()->setAlignment(Qt::AlignRight);
+  chart->legend()->setFont(ChartFont());
   chart->setMargins(QMargins(2, 2, 2, 2));
   auto* view = new QChartView(chart, parent);
   view->setObjectName(name);
@@ -52,10 +60,12 @@ StatsPage::StatsPage(QWidget* parent) : QWidget(parent) {
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->verticalHeader()->setVisible(false);
+  table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setFixedHeight(kTableHeight);
   layout->addWidget(table_);
-  auto* charts = new QHBoxLayout;
+  // One above the other: the window is narrow, and each chart wants its width.
+  auto* charts = new QVBoxLayout;
   charts->setSpacing(2);
   cashChart_ = ChartView(QStringLiteral("chtCash"), QStringLiteral("现金"), this);
   gainsChart_ = ChartView(QStringLiteral("chtGains"), QStringLiteral("每日收益"), this);
@@ -94,6 +104,8 @@ void StatsPage::ShowCash(const StatsView& view) {
   time->setRange(view.days.front().startOfDay(), view.days.back().addDays(1).startOfDay());
   auto* cash = new QValueAxis;
   cash->setLabelFormat(QStringLiteral("%d"));
+  time->setLabelsFont(ChartFont());
+  cash->setLabelsFont(ChartFont());
   chart.addAxis(time, Qt::AlignBottom);
   chart.addAxis(cash, Qt::AlignLeft);
   qreal low = 0;
@@ -125,7 +137,7 @@ void StatsPage::ShowGains(const StatsView& view) {
   qint64 high = 1;
   for (qsizetype i = 0; i < view.days.size(); ++i) {
     set->append(static_cast<qreal>(view.gainedPerDay.value(i)));
-    labels << view.days.at(i).toString(QStringLiteral("dd"));
+    labels << view.days.at(i).toString(QStringLiteral("d"));
     high = std::max(high, view.gainedPerDay.value(i));
   }
   auto* series = new QBarSeries;
@@ -136,6 +148,8 @@ void StatsPage::ShowGains(const StatsView& view) {
   auto* money = new QValueAxis;
   money->setLabelFormat(QStringLiteral("%d"));
   money->setRange(0, static_cast<qreal>(high));
+  days->setLabelsFont(ChartFont());
+  money->setLabelsFont(ChartFont());
   chart.addAxis(days, Qt::AlignBottom);
   chart.addAxis(money, Qt::AlignLeft);
   series->attachAxis(days);

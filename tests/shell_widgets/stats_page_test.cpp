@@ -85,11 +85,11 @@ TEST(StatsPage, ShowsAPreparedHistory) {
   ASSERT_EQ(table->rowCount(), 3);
   EXPECT_EQ(table->item(0, 0)->text(), kA);
   EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("150"));
-  EXPECT_TRUE(table->item(0, 1)->text().endsWith(QStringLiteral(" ok")));
+  EXPECT_TRUE(table->item(0, 1)->text().endsWith(QStringLiteral(" 成功")));
   EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("-"));
   EXPECT_EQ(table->item(1, 3)->text(), QStringLiteral("560"));
   EXPECT_EQ(table->item(1, 6)->text(), QStringLiteral("1"));
-  EXPECT_TRUE(table->item(1, 1)->text().endsWith(QStringLiteral(" login-failed")));
+  EXPECT_TRUE(table->item(1, 1)->text().endsWith(QStringLiteral(" 登录失败")));
   EXPECT_EQ(table->item(2, 3)->text(), QStringLiteral("-"));
 
   QChart* cash = page.findChild<QChartView*>(QStringLiteral("chtCash"))->chart();
