@@ -126,6 +126,11 @@ bool Generate(HistoryStore& store, int accounts, int turnsPerAccount, qint64 now
                                  " 1, 'park,ticket', 1000, 1010, (a.id * 7 + r.id) % 50, 12, 'ok', ''"
                                  " FROM accounts a, runs r ORDER BY a.id, r.id")
                   .arg(turnsPerAccount - 1)) &&
+         // What the writer keeps in each account's row: its day sums of the last eight UTC days.
+         Exec(db, QStringLiteral("UPDATE accounts SET day_gains = COALESCE((SELECT group_concat(day || ':' || g, ',')"
+                                 " FROM (SELECT ended_at / 86400 AS day, SUM(gained) AS g FROM turns"
+                                 " WHERE account_id = accounts.id AND ended_at >= %1 GROUP BY day ORDER BY day)), '')")
+                  .arg((now / 86400 - 7) * 86400)) &&
          Exec(db, QStringLiteral("INSERT INTO last_turns (account_id, kind, turn_id, ended_at, outcome)"
                                  " SELECT t.account_id, t.kind, t.id, t.ended_at, t.outcome FROM turns t"
                                  " WHERE t.id IN (SELECT MAX(id) FROM turns GROUP BY account_id, kind)")) &&

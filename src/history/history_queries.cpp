@@ -1,6 +1,10 @@
 #include "history/history_queries.h"
 
+#include "history/day_gains.h"
+
 #include <QSqlQuery>
+
+#include <algorithm>
 #include <QVariant>
 
 namespace vantuo {
@@ -16,6 +20,47 @@ QSqlQuery Prepared(QSqlDatabase& db, const QString& sql) {
   query.setForwardOnly(true);
   query.prepare(sql);
   return query;
+}
+
+// Adds the money of the turns that ended after from and before to (from the
+// time index alone) to each account: sign * sum.
+bool AddTurnGains(QSqlDatabase& db, qint64 from, qint64 to, const QHash<qint64, qsizetype>& indexOfId,
+                  QVector<qint64>& gains, int sign) {
+  if (from + 1 >= to) return true;
+  QSqlQuery query = Prepared(db, QStringLiteral("SELECT account_id, SUM(gained) FROM turns INDEXED BY turns_by_time"
+                                                " WHERE ended_at > ? AND ended_at < ? GROUP BY account_id"));
+  query.bindValue(0, from);
+  query.bindValue(1, to);
+  if (!query.exec()) return false;
+  while (query.next()) {
+    const auto it = indexOfId.constFind(query.value(0).toLongLong());
+    if (it != indexOfId.cend()) gains[*it] += sign * query.value(1).toLongLong();
+  }
+  return true;
+}
+
+// Whether the day sums kept hold every day from..to: they keep the eight
+// days up to the newest turn's, so a moment asked about that lies days
+// before an account's newest turn (a clock set back) finds them cut.
+bool DaySumsCover(const QVector<DayGains>& days, qint64 from) {
+  return std::all_of(days.cbegin(), days.cend(), [from](const DayGains& account) {
+    return account.isEmpty() || account.last().first - (kGainDaysKept - 1) <= from;
+  });
+}
+
+// The money of the turns that ended in (now - span, now]: the whole UTC days
+// after the one now - span falls in from each account's day sums, the part
+// of that day from the turns, less the turns of today that end after now.
+// When the day sums do not reach back that far, from the turns alone.
+bool ReadWindowGains(QSqlDatabase& db, qint64 now, qint64 span, const QHash<qint64, qsizetype>& indexOfId,
+                     const QVector<DayGains>& days, QVector<qint64>& gains) {
+  const qint64 today = UtcDay(now);
+  const qint64 firstDay = UtcDay(now - span);
+  gains = QVector<qint64>(days.size(), 0);
+  if (!DaySumsCover(days, firstDay + 1)) return AddTurnGains(db, now - span, now + 1, indexOfId, gains, 1);
+  for (qsizetype i = 0; i < days.size(); ++i) gains[i] = SumDayGains(days.at(i), firstDay + 1, today);
+  return AddTurnGains(db, now - span, (firstDay + 1) * kSecondsPerDay, indexOfId, gains, 1) &&
+         AddTurnGains(db, now, (today + 1) * kSecondsPerDay, indexOfId, gains, -1);
 }
 
 }  // namespace
@@ -34,8 +79,9 @@ std::optional<QVector<AccountStatus>> ReadAccountStatus(QSqlDatabase& db, const 
   }
   QHash<qint64, qsizetype> indexOfId;
   indexOfId.reserve(emails.size());
+  QVector<DayGains> days(emails.size());
 
-  QSqlQuery accounts = Prepared(db, QStringLiteral("SELECT id, email, cash, failed_logins FROM accounts"));
+  QSqlQuery accounts = Prepared(db, QStringLiteral("SELECT id, email, cash, failed_logins, day_gains FROM accounts"));
   if (!accounts.exec()) return std::nullopt;
   while (accounts.next()) {
     const auto it = indexOfEmail.constFind(accounts.value(1).toString());
@@ -43,23 +89,15 @@ std::optional<QVector<AccountStatus>> ReadAccountStatus(QSqlDatabase& db, const 
     indexOfId.insert(accounts.value(0).toLongLong(), *it);
     rows[*it].cash = OptionalNumber(accounts.value(2));
     rows[*it].failedLogins = accounts.value(3).toInt();
+    days[*it] = ParseDayGains(accounts.value(4).toString());
   }
   accounts.finish();
 
-  // The turns of the last seven days, from the time index alone.
-  QSqlQuery gains = Prepared(db, QStringLiteral("SELECT account_id,"
-                                                " SUM(CASE WHEN ended_at > ? THEN gained ELSE 0 END), SUM(gained)"
-                                                " FROM turns INDEXED BY turns_by_time WHERE ended_at > ? GROUP BY account_id"));
-  gains.bindValue(0, now - kSecondsPerDay);
-  gains.bindValue(1, now - 7 * kSecondsPerDay);
-  if (!gains.exec()) return std::nullopt;
-  while (gains.next()) {
-    const auto it = indexOfId.constFind(gains.value(0).toLongLong());
-    if (it == indexOfId.cend()) continue;
-    rows[*it].gain24h = gains.value(1).toLongLong();
-    rows[*it].gain7d = gains.value(2).toLongLong();
-  }
-  gains.finish();
+  QVector<qint64> gains;
+  if (!ReadWindowGains(db, now, kSecondsPerDay, indexOfId, days, gains)) return std::nullopt;
+  for (qsizetype i = 0; i < rows.size(); ++i) rows[i].gain24h = gains.at(i);
+  if (!ReadWindowGains(db, now, 7 * kSecondsPerDay, indexOfId, days, gains)) return std::nullopt;
+  for (qsizetype i = 0; i < rows.size(); ++i) rows[i].gain7d = gains.at(i);
 
   QSqlQuery last = Prepared(db, QStringLiteral("SELECT account_id, kind, ended_at, outcome FROM last_turns"));
   if (!last.exec()) return std::nullopt;

@@ -41,14 +41,15 @@ const QVector<SchemaStep>& HistorySchemaSteps() {
                           " ended_at INTEGER,"
                           " outcome TEXT)"),
            // One row per e-mail, with what the status asks for most kept up
-           // to date by every turn: the latest cash read and the failed
-           // log-ins in a row.
+           // to date by every turn: the latest cash read, the failed log-ins
+           // in a row, the money of its last days (see day_gains.h).
            QStringLiteral("CREATE TABLE accounts ("
                           " id INTEGER PRIMARY KEY,"
                           " email TEXT NOT NULL UNIQUE,"
                           " cash INTEGER,"
                           " cash_at INTEGER,"
-                          " failed_logins INTEGER NOT NULL DEFAULT 0)"),
+                          " failed_logins INTEGER NOT NULL DEFAULT 0,"
+                          " day_gains TEXT NOT NULL DEFAULT '')"),
            QStringLiteral("CREATE TABLE turns ("
                           " id INTEGER PRIMARY KEY,"
                           " run_id INTEGER NOT NULL REFERENCES runs(id),"

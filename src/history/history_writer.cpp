@@ -1,5 +1,7 @@
 #include "history/history_writer.h"
 
+#include "history/day_gains.h"
+
 #include <QVariant>
 
 namespace vantuo {
@@ -22,7 +24,7 @@ HistoryWriter::HistoryWriter(QSqlDatabase& db)
   ok_ = insertRun_.prepare(QStringLiteral("INSERT INTO runs (kind, started_at) VALUES (?, ?)")) &&
         endRun_.prepare(QStringLiteral("UPDATE runs SET ended_at = ?, outcome = ? WHERE id = ?")) &&
         findAccount_.prepare(
-            QStringLiteral("SELECT id, failed_logins, cash, cash_at FROM accounts WHERE email = ?")) &&
+            QStringLiteral("SELECT id, failed_logins, cash, cash_at, day_gains FROM accounts WHERE email = ?")) &&
         insertAccount_.prepare(QStringLiteral("INSERT INTO accounts (email) VALUES (?)")) &&
         insertTurn_.prepare(QStringLiteral(
             "INSERT INTO turns (run_id, account_id, kind, pass, started_at, ended_at, logged_in, steps,"
@@ -30,7 +32,7 @@ HistoryWriter::HistoryWriter(QSqlDatabase& db)
             // Qt binds an empty QString as NULL.
             " VALUES (?, ?, ?, ?, ?, ?, ?, COALESCE(?, ''), ?, ?, ?, ?, ?, COALESCE(?, ''))")) &&
         updateAccount_.prepare(
-            QStringLiteral("UPDATE accounts SET failed_logins = ?, cash = ?, cash_at = ? WHERE id = ?")) &&
+            QStringLiteral("UPDATE accounts SET failed_logins = ?, cash = ?, cash_at = ?, day_gains = COALESCE(?, '') WHERE id = ?")) &&
         upsertLastTurn_.prepare(QStringLiteral(
             "INSERT INTO last_turns (account_id, kind, turn_id, ended_at, outcome) VALUES (?, ?, ?, ?, ?)"
             " ON CONFLICT (account_id, kind) DO UPDATE SET turn_id = excluded.turn_id,"
@@ -69,14 +71,15 @@ std::optional<HistoryWriter::AccountRow> HistoryWriter::Account(const QString& e
     const QVariant cashAt = findAccount_.value(3);
     row = AccountRow{findAccount_.value(0).toLongLong(), findAccount_.value(1).toInt(),
                      cash.isNull() ? std::nullopt : std::optional<qint64>(cash.toLongLong()),
-                     cashAt.isNull() ? std::nullopt : std::optional<qint64>(cashAt.toLongLong())};
+                     cashAt.isNull() ? std::nullopt : std::optional<qint64>(cashAt.toLongLong()),
+                     findAccount_.value(4).toString()};
   }
   findAccount_.finish();
   if (row) return row;
   insertAccount_.bindValue(0, email);
   qint64 id = 0;
   if (!Exec(insertAccount_, &id)) return std::nullopt;
-  return AccountRow{id, 0, std::nullopt, std::nullopt};
+  return AccountRow{id, 0, std::nullopt, std::nullopt, QString()};
 }
 
 std::optional<int> HistoryWriter::WriteTurn(qint64 runId, const TurnRecord& turn, bool countFailure) {
@@ -118,7 +121,11 @@ std::optional<int> HistoryWriter::WriteTurn(qint64 runId, const TurnRecord& turn
   updateAccount_.bindValue(0, failedLogins);
   updateAccount_.bindValue(1, OptionalNumber(cash));
   updateAccount_.bindValue(2, OptionalNumber(cashAt));
-  updateAccount_.bindValue(3, account->id);
+  const QString dayGains =
+      turn.gained == 0 ? account->dayGains
+                       : FormatDayGains(AddDayGain(ParseDayGains(account->dayGains), UtcDay(turn.endedAt), turn.gained));
+  updateAccount_.bindValue(3, dayGains);
+  updateAccount_.bindValue(4, account->id);
   if (!Exec(updateAccount_)) return std::nullopt;
 
   upsertLastTurn_.bindValue(0, account->id);

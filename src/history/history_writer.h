@@ -35,6 +35,7 @@ class HistoryWriter {
     int failedLogins;
     std::optional<qint64> cash;
     std::optional<qint64> cashAt;
+    QString dayGains;
   };
   std::optional<AccountRow> Account(const QString& email);
   bool Exec(QSqlQuery& query, qint64* insertedId = nullptr);

@@ -5,6 +5,8 @@
 #include "history/history_fixture.h"
 #include "history/history_queries.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 namespace vantuo {
@@ -106,6 +108,56 @@ TEST_F(HistoryReads, CashSeriesAndDailyGains) {
   EXPECT_EQ(total, 50 + 20 + 30 + 4);
   const QVector<DayGain> lastDay = ReadDailyGains(connection->db(), kNow - 200);
   EXPECT_TRUE(lastDay.size() == 1 && lastDay.front().gained == 0);
+}
+
+}  // namespace
+}  // namespace vantuo
+
+namespace vantuo {
+namespace {
+
+// The gains of the status against a plain sum over the turns: turns at
+// random times over ten days (in any order, some after the moment asked
+// about), asked at random moments, day edges among them.
+TEST(HistoryGains, WindowsEqualThePlainSumOfTheirTurns) {
+  testing::HistoryFolder history;
+  QRandomGenerator random(20240501);
+  const QStringList emails = {kA, kB, kC};
+  struct Made {
+    QString email;
+    qint64 at;
+    qint64 gained;
+  };
+  QVector<Made> made;
+  constexpr qint64 kStart = kNow - 10 * kDay;
+  for (int run = 0; run < 40; ++run) {
+    std::unique_ptr<RunRecording> recording = history.store.BeginRun(RunKind::Parking, kStart);
+    for (const QString& email : emails) {
+      const qint64 at = kStart + static_cast<qint64>(random.bounded(10 * 86400));
+      const qint64 gained = static_cast<qint64>(random.bounded(200)) - 20;
+      recording->Turn(testing::MakeTurn({email, true, at, 100, 100 + gained, gained}));
+      made.append({email, at, gained});
+    }
+    recording->End(RunOutcome::Finished, kNow);
+  }
+  const auto connection = history.store.Connect(HistoryConnection::Mode::ExistingOnly);
+  QVector<qint64> moments = {kNow, kNow - 3 * kDay, (kNow / kDay) * kDay, (kNow / kDay) * kDay - 1, kStart + 9 * kDay};
+  for (int i = 0; i < 20; ++i) moments << kStart + static_cast<qint64>(random.bounded(12 * 86400));
+  for (const qint64 now : moments) {
+    const std::optional<QVector<AccountStatus>> rows = ReadAccountStatus(connection->db(), emails, now);
+    ASSERT_TRUE(rows.has_value());
+    for (qsizetype i = 0; i < emails.size(); ++i) {
+      qint64 day = 0;
+      qint64 week = 0;
+      for (const Made& turn : made) {
+        if (turn.email != emails.at(i) || turn.at > now) continue;
+        if (turn.at > now - kDay) day += turn.gained;
+        if (turn.at > now - 7 * kDay) week += turn.gained;
+      }
+      EXPECT_EQ(rows->at(i).gain24h, day) << "at " << now << " " << emails.at(i).toStdString();
+      EXPECT_EQ(rows->at(i).gain7d, week) << "at " << now << " " << emails.at(i).toStdString();
+    }
+  }
 }
 
 }  // namespace
