@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 if [[ -z "${DISPLAY:-}" ]]; then
-  cmake --build "$build" --target shell_bench shell_screenshots vantuo-demosite vantuo-cli
+  cmake --build "$build" --target shell_bench shell_screenshots stats_screenshot vantuo-demosite vantuo-cli
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 export QT_QPA_PLATFORM=xcb
@@ -29,6 +29,7 @@ tail -n +2 "$work/site.txt" | while IFS= read -r account; do
   "$build/src/cli/vantuo-cli" --data-dir "$work/data" accounts add "${account%%:*}" "${account#*:}"
 done
 "$build/bench/shell/shell_screenshots" docs/screenshots --site "$root" --data-dir "$work/data"
+"$build/bench/shell/stats_screenshot" docs/screenshots
 echo "screenshots written to docs/screenshots"
 
 "$build/bench/shell/shell_bench"

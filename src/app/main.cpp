@@ -1,6 +1,7 @@
 // The desktop program: one instance per user, the main window in the tray.
 
 #include "app/run_starters.h"
+#include "history/webhook_sink.h"
 #include "shell/about_window.h"
 #include "shell/single_instance.h"
 #include "shell/tfr_main.h"
@@ -62,11 +63,22 @@ int main(int argc, char** argv) {
   const StorageLocation location = StorageLocation::InFolder(dataFolder, settings);
   ListStores stores(location);
   SystemClock runClock;
+  // The run history and its webhook live as long as the program (the sink
+  // goes after the store that lists it).
+  std::unique_ptr<WebhookSink> webhook;
+  HistoryStore history(dataFolder);
+  if (const QString url = settings.Text(keys::kNotifyWebhook).trimmed(); IsUsableWebhook(url)) {
+    ClientSettings client = ReadClientSettings(settings);
+    client.proxy = DiscoverProxy();
+    webhook = std::make_unique<WebhookSink>(url, client, history);
+    history.AddNoticeSink(webhook.get());
+  }
 
   ShellServices services;
   services.settings = &settings;
   services.storage = location;
   services.accounts = &stores.accounts;
+  services.history = &history;
   services.makeRun = [&runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,
                                                       WorkerPool& workers) -> std::unique_ptr<RunStarter> {
     return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, &stores}), host, runClock, settings);

@@ -104,6 +104,8 @@ QString UsageText() {
       "  invite  --email E [--password P] [--message TEXT]  invite friends of friends\n"
       "  approve --email E [--password P]                accept the waiting friend requests\n"
       "  check-site                                      one start-up check of the site\n"
+      "  status                                          each account's last runs, cash, gains, failed log-ins\n"
+      "  history [--days N] [--account E]                the account turns, newest first (7 days by default)\n"
       "  accounts list | add E P | remove E | main E\n"
       "  list slave|bite|rest  list | add ID | remove ID\n"
       "  shield  list | add PROTECTED PROTECTOR | remove PROTECTED\n"

@@ -1,7 +1,9 @@
 #include "cli/cli_program.h"
 
+#include "cli/cli_history.h"
 #include "cli/console_host.h"
 #include "cli/friends_commands.h"
+#include "cli/history_commands.h"
 #include "cli/house_command.h"
 #include "cli/parking_command.h"
 #include "cli/run_arguments.h"
@@ -95,6 +97,7 @@ bool CliProgram::PrepareDataFolder() {
 int CliProgram::Dispatch(const QStringList& command) {
   const QString& name = command.front();
   if (IsStorageCommand(name)) return RunStorageCommand(command, dataFolder_, settings_, out_, err_);
+  if (IsHistoryCommand(name)) return RunHistoryCommand(command, dataFolder_, settings_, options_.logFormat, out_, err_);
   if (name == QLatin1String("check-site")) {
     if (command.size() == 1) return RunCheckSite();
     err_ << "vantuo-cli: check-site takes no arguments\n";
@@ -127,6 +130,8 @@ int CliProgram::RunGame(const QStringList& command) {
   SystemClock clock;
   RunContext context(host, clock, settings_, options_.pauseScale);
   const ClientSettings client = ClientSettingsFrom(settings_, demoSite_ != nullptr);
+  CliHistory history(dataFolder_, settings_, client, err_);
+  host.SetRecorder(&history.store());
   HouseCycleState cycle;
   cycle.StartCycle();
   ListStores stores(StorageLocation::InFolder(dataFolder_, settings_));

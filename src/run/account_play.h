@@ -5,6 +5,7 @@
 
 #include "run/run_context.h"
 #include "run/run_kind.h"
+#include "run/run_record.h"
 #include "session/site_session.h"
 
 #include <QString>
@@ -20,6 +21,7 @@ struct AccountPlay {
   qsizetype accountIndex = -1;  // in the account list; -1 for an account typed in by hand
   int served = 0;               // accounts of this pass served before this one
   bool secondPass = false;      // the pass over the accounts a step left unfinished
+  TurnTally* tally = nullptr;   // what the steps tell the run's history; null outside a framed turn
 
   bool IsMainAccount() const { return accountIndex == 0; }
   // The option states of this moment.

@@ -17,17 +17,41 @@ StepSlot SlotOfManualAction(ManualAction action) {
   return StepSlot::Park;
 }
 
+// How a turn went, from the log-in, what escaped, a stop and what the steps told.
+TurnOutcome OutcomeOf(bool loggedIn, bool threw, bool stopped, const TurnTally& tally) {
+  if (!loggedIn) return TurnOutcome::LoginFailed;
+  if (threw) return TurnOutcome::Failed;
+  if (stopped) return TurnOutcome::Stopped;
+  if (tally.anyUnfinished()) return TurnOutcome::Unfinished;
+  return tally.failure().isEmpty() ? TurnOutcome::Done : TurnOutcome::Failed;
+}
+
+QString FailureOf(TurnOutcome outcome, const TurnTally& tally) {
+  switch (outcome) {
+    case TurnOutcome::LoginFailed: return QStringLiteral("登录失败");
+    case TurnOutcome::Failed:
+      return tally.failure().isEmpty() ? QStringLiteral("出错") : tally.failure();
+    case TurnOutcome::Stopped:
+      return tally.failure().isEmpty() ? QStringLiteral("已停止") : tally.failure();
+    case TurnOutcome::Unfinished:
+      return tally.failure().isEmpty() ? QStringLiteral("未完成:") + tally.firstUnfinished() : tally.failure();
+    case TurnOutcome::Done: return {};
+  }
+  return {};
+}
+
 // The accounts and steps of one run.
 class CycleRunner {
  public:
   CycleRunner(RunKind kind, RunContext& context, const ClientSettings& client, const GameRegistry& games,
-              const AccountList& accounts)
+              const AccountList& accounts, RunRecording* recording)
       : kind_(kind),
         context_(context),
         host_(context.host()),
         session_(client),
         games_(games),
         accounts_(accounts),
+        recording_(recording),
         unfinished_(accounts.count()) {}
 
   // True when the run ought to arm its next run once it has ended.
@@ -105,17 +129,53 @@ class CycleRunner {
 
   StepOutcome PlayStep(const StepSpec& step, AccountPlay& play) {
     if (!step.app.isEmpty()) EnterApp(step.app);
-    return step.play(play);
+    const StepOutcome outcome = step.play(play);
+    if (play.tally) play.tally->NoteStep(step.slot, outcome);
+    return outcome;
   }
 
   // The account's turn; the kind's home game is entered (installed when
-  // missing) before its steps.
+  // missing) before its steps. Recorded when it is over, also when a failure
+  // escapes it.
   template <typename Steps>
-  void Turn(const AccountPlay& play, Steps&& steps) {
-    AccountTurn(context_, session_, PaneOf(kind_), play.email, play.password, [&] {
-      EnterApp(HomeGameOf(kind_));
-      steps();
-    });
+  void Turn(AccountPlay& play, Steps&& steps) {
+    TurnTally tally;
+    play.tally = &tally;
+    TurnRecord record;
+    record.kind = kind_;
+    record.email = play.email;
+    record.secondPass = play.secondPass;
+    record.startedAt = context_.clock().UnixSeconds();
+    const int requestsBefore = session_.RequestsSent();
+    bool loggedIn = false;
+    try {
+      AccountTurn(context_, session_, PaneOf(kind_), play.email, play.password, [&] {
+        loggedIn = true;
+        EnterApp(HomeGameOf(kind_));
+        steps();
+      });
+    } catch (...) {
+      Record(record, tally, loggedIn, true, requestsBefore);
+      throw;
+    }
+    Record(record, tally, loggedIn, false, requestsBefore);
+  }
+
+  void Record(TurnRecord& record, const TurnTally& tally, bool loggedIn, bool threw, int requestsBefore) {
+    if (!recording_) return;
+    try {
+      record.endedAt = context_.clock().UnixSeconds();
+      record.loggedIn = loggedIn;
+      record.steps = tally.stepsDone();
+      record.cashBefore = tally.cashBefore();
+      record.cashAfter = tally.cashAfter();
+      record.gained = tally.gained();
+      record.requests = session_.RequestsSent() - requestsBefore;
+      record.outcome = OutcomeOf(loggedIn, threw, context_.StopRequested(), tally);
+      record.failure = FailureOf(record.outcome, tally);
+      recording_->Turn(record);
+    } catch (...) {  // the history never stands in the run's way
+    }
   }
 
   void EnterApp(const QString& id) {
@@ -129,19 +189,39 @@ class CycleRunner {
   SiteSession session_;
   const GameRegistry& games_;
   const AccountList& accounts_;
+  RunRecording* const recording_;
   QVector<QSet<const StepSpec*>> unfinished_;
 };
+
+std::unique_ptr<RunRecording> BeginRecording(RunKind kind, RunContext& context) {
+  try {
+    RunRecorder* recorder = context.host().Recorder();
+    return recorder ? recorder->BeginRun(kind, context.clock().UnixSeconds()) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void EndRecording(std::unique_ptr<RunRecording>& recording, RunOutcome outcome, RunContext& context) {
+  try {
+    if (recording) recording->End(outcome, context.clock().UnixSeconds());
+    recording.reset();
+  } catch (...) {
+  }
+}
 
 template <typename Body>
 RunOutcome Framed(RunKind kind, RunContext& context, const GameRegistry& games, Body&& body) {
   RunHost& host = context.host();
   RunOutcome outcome = RunOutcome::Failed;
+  std::unique_ptr<RunRecording> recording;
   try {
     host.RunBegan(kind);
+    recording = BeginRecording(kind, context);
     for (const RunHook* hook : games.RunHooks(kind)) {
       if (hook->began) hook->began(context);
     }
-    body();
+    body(recording.get());
     outcome = context.StopRequested() ? RunOutcome::Stopped : RunOutcome::Finished;
   } catch (...) {
     // A failure that escaped a step ends the run quietly; the hooks below still
@@ -153,6 +233,9 @@ RunOutcome Framed(RunKind kind, RunContext& context, const GameRegistry& games, 
     } catch (...) {
     }
   }
+  // Recorded before the host hears of the end, so that what it shows then
+  // holds this run.
+  EndRecording(recording, outcome, context);
   try {
     host.RunEnded(kind);
   } catch (...) {
@@ -168,8 +251,8 @@ const QVector<bool>& AccountTicksOf(RunKind kind, const RunOptions& options) {
 
 RunOutcome RunCycle(RunKind kind, RunContext& context, const ClientSettings& client, const GameRegistry& games,
                     const AccountList& accounts) {
-  return Framed(kind, context, games, [&] {
-    const bool arm = CycleRunner(kind, context, client, games, accounts).Run();
+  return Framed(kind, context, games, [&](RunRecording* recording) {
+    const bool arm = CycleRunner(kind, context, client, games, accounts, recording).Run();
     if (context.StopRequested()) return;
     if (arm) context.host().ArmCycle(kind);
     CountUsage(context.settings(), client);
@@ -177,7 +260,7 @@ RunOutcome RunCycle(RunKind kind, RunContext& context, const ClientSettings& cli
 }
 
 RunOutcome RunJob(RunKind kind, RunContext& context, const GameRegistry& games, const JobRequest& request) {
-  return Framed(kind, context, games, [&] {
+  return Framed(kind, context, games, [&](RunRecording*) {
     if (const JobSpec* job = games.Job(kind)) job->run(context, request);
   });
 }

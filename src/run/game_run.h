@@ -7,18 +7,16 @@
 // run (parking, house) that got to its end without a stop request and without
 // a failure escaping a step arms its next run (an automatic parking run only;
 // a manual one does not) and is reported to the usage counter. Never throws.
+//
+// With a recorder on the host, the run and each account turn are recorded:
+// the run after RunBegan, its end before RunEnded, each turn when it is over.
 
 #include "run/game_registry.h"
+#include "run/run_record.h"
 #include "session/client_settings.h"
 #include "storage/records.h"
 
 namespace vantuo {
-
-enum class RunOutcome {
-  Finished,  // got to its end
-  Stopped,   // a stop request ended it early
-  Failed,    // a failure escaped a step
-};
 
 // An automatic run: every ticked account in list order, its steps in slot
 // order, then a second pass for the accounts a step left unfinished. A

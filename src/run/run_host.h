@@ -3,10 +3,13 @@
 #include "run/log_colors.h"
 #include "run/run_kind.h"
 #include "run/run_options.h"
+#include "run/run_record.h"
 
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
+
+#include <atomic>
 
 namespace vantuo {
 
@@ -41,6 +44,11 @@ class RunHost {
   RunOptions Options() const;
   void SetOptions(const RunOptions& options);
 
+  // Where the runs reporting here record their history; none by default. Set
+  // before runs start; the recorder outlives them.
+  void SetRecorder(RunRecorder* recorder) { recorder_.store(recorder); }
+  RunRecorder* Recorder() const { return recorder_.load(); }
+
  protected:
   RunHost() = default;
   virtual void DeliverLog(const QString& text, int channel, LogColor color) = 0;
@@ -48,6 +56,7 @@ class RunHost {
  private:
   mutable QMutex optionsLock_;
   RunOptions options_;
+  std::atomic<RunRecorder*> recorder_{nullptr};
 };
 
 // "[hh:nn:ss]" of the given local time, 24-hour clock.

@@ -15,6 +15,31 @@ QString RunKindName(RunKind kind) {
   return {};
 }
 
+std::optional<RunKind> RunKindOfName(const QString& name) {
+  for (const RunKind kind :
+       {RunKind::Parking, RunKind::House, RunKind::Selling, RunKind::Invitations, RunKind::Approvals}) {
+    if (RunKindName(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
+QString StepSlotName(StepSlot slot) {
+  switch (slot) {
+    case StepSlot::Park: return QStringLiteral("park");
+    case StepSlot::Ticket: return QStringLiteral("ticket");
+    case StepSlot::StartRaces: return QStringLiteral("start-races");
+    case StepSlot::FriendTrading: return QStringLiteral("friend-trading");
+    case StepSlot::Refuel: return QStringLiteral("refuel");
+    case StepSlot::ParkingReport: return QStringLiteral("report");
+    case StepSlot::MoveHouse: return QStringLiteral("move-house");
+    case StepSlot::Work: return QStringLiteral("work");
+    case StepSlot::Bite: return QStringLiteral("bite");
+    case StepSlot::OwnGarden: return QStringLiteral("own-garden");
+    case StepSlot::FriendGardens: return QStringLiteral("friend-gardens");
+  }
+  return {};
+}
+
 int PaneOf(RunKind kind) {
   switch (kind) {
     case RunKind::House:

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 namespace vantuo {
 
 enum class RunKind {
@@ -43,6 +45,11 @@ enum class StepOutcome {
 
 // Stable lower-case names ("parking", "house", "sell", "invite", "approve").
 QString RunKindName(RunKind kind);
+inline constexpr int kRunKindCount = 5;
+// The kind of such a name; nothing for any other text.
+std::optional<RunKind> RunKindOfName(const QString& name);
+// Stable lower-case names of the slots ("park", "move-house", ...).
+QString StepSlotName(StepSlot slot);
 // Channel of the pane a kind's account turns log to.
 int PaneOf(RunKind kind);
 // True for the two repeating cycles, which arm their next run.

@@ -70,6 +70,8 @@ bool HttpClient::Configure(const ClientSettings& settings) {
   postHeaders_.reset(curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
   // Browsers send a form at once; no "Expect: 100-continue" round trip.
   if (!postHeaders_ || !curl_slist_append(postHeaders_.get(), "Expect:")) return false;
+  jsonHeaders_.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
+  if (!jsonHeaders_ || !curl_slist_append(jsonHeaders_.get(), "Expect:")) return false;
 
   if (settings.proxy.proxyEnabled) {
     proxy_ = "http://" + settings.proxy.proxyHost.toUtf8() + ':' + QByteArray::number(settings.proxy.proxyPort);
@@ -116,10 +118,18 @@ const HttpReply& HttpClient::Get(const QByteArray& url) {
 }
 
 const HttpReply& HttpClient::Post(const QByteArray& url, const QByteArray& formBody) {
+  return PostWith(url, formBody, postHeaders_.get());
+}
+
+const HttpReply& HttpClient::PostJson(const QByteArray& url, const QByteArray& json) {
+  return PostWith(url, json, jsonHeaders_.get());
+}
+
+const HttpReply& HttpClient::PostWith(const QByteArray& url, const QByteArray& body, curl_slist* headers) {
   if (usable_) {
-    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(formBody.size()));
-    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDS, formBody.constData());
-    curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, postHeaders_.get());
+    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, headers);
   }
   return Perform(url);
 }

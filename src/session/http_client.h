@@ -58,6 +58,8 @@ class HttpClient {
   // The reply stays valid until the next request of this client.
   const HttpReply& Get(const QByteArray& url);
   const HttpReply& Post(const QByteArray& url, const QByteArray& formBody);
+  // A POST of a JSON document (Content-Type application/json).
+  const HttpReply& PostJson(const QByteArray& url, const QByteArray& json);
 
  private:
   struct EasyCleanup {
@@ -72,6 +74,7 @@ class HttpClient {
   using Clock = std::chrono::steady_clock;
 
   bool Configure(const ClientSettings& settings);
+  const HttpReply& PostWith(const QByteArray& url, const QByteArray& body, curl_slist* headers);
   const HttpReply& Perform(const QByteArray& url);
   CURLcode RunTransfer(bool* timedOut);
   bool TimeOutPassed(Clock::time_point now) const;
@@ -87,6 +90,7 @@ class HttpClient {
   // the easy handle keeps the cookies. Released in reverse order: easy first.
   std::unique_ptr<CURLM, MultiCleanup> multi_;
   std::unique_ptr<curl_slist, HeaderListFree> postHeaders_;
+  std::unique_ptr<curl_slist, HeaderListFree> jsonHeaders_;
   std::unique_ptr<CURL, EasyCleanup> easy_;
   QByteArray proxy_;
   std::chrono::milliseconds readTimeout_;

@@ -124,6 +124,7 @@ void RunController::RunEnded(RunKind kind) {
     if (kind == RunKind::Parking) scheduler_.EndParkingRun();
     if (kind == RunKind::House) scheduler_.EndHouseRun();
     if (!IsCycle(kind)) TellJobWatcher(kind, false);
+    if (runEnded_) runEnded_(kind);
   });
 }
 

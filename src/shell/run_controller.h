@@ -50,6 +50,8 @@ class RunController final : public RunHost {
   void WatchJob(RunKind kind, std::function<void(bool running)> watcher) { jobWatchers_[kind] = std::move(watcher); }
 
   void SetProxy(const ProxySettings& proxy) { proxy_ = proxy; }
+  // Called on the window's thread once a run of a kind has ended.
+  void SetRunEndedHandler(std::function<void(RunKind)> handler) { runEnded_ = std::move(handler); }
   ClientSettings ClientSettingsNow() const;
 
   // Nothing more is carried out for the runs; they and their workers are
@@ -75,6 +77,7 @@ class RunController final : public RunHost {
   const PaneSink panes_;
   const Settings& settings_;
   ProxySettings proxy_;
+  std::function<void(RunKind)> runEnded_;
   UiHandOver handOver_;
   std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<RunStarter> parkingRun_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/history_store.h"
 #include "platform/settings.h"
 #include "run/game_module.h"
 #include "run/run_host.h"
@@ -38,6 +39,7 @@ struct ShellServices {
   const Settings* settings = nullptr;  // required, outlives the window
   StorageLocation storage;             // where "config.db" lives
   AccountStore* accounts = nullptr;    // required, outlives the window
+  HistoryStore* history = nullptr;     // where the runs are recorded; none: no history, no 统计 data
   // The start-up options ("AutoCar", "AutoHouse", "AutoMin", "AddToolBar"): an
   // INI file, or when empty the user's settings of "QMV"/"vantuo".
   QString startupOptionsFile;

@@ -11,6 +11,7 @@
 #include "shell/notice_line.h"
 #include "shell/options_presenter.h"
 #include "shell/run_controller.h"
+#include "shell/stats_page.h"
 #include "shell/tray_controller.h"
 #include "shell/background.h"
 #include "shell/tray_icons.h"
@@ -61,6 +62,8 @@ constexpr int kHarvestPaneHeight = 48;
 constexpr int kManualPage = 0;
 constexpr int kAutoPage = 1;
 constexpr int kHousePage = 2;
+constexpr int kStatsPage = 3;
+constexpr int kPagesSpacing = 4;
 constexpr double kOpacity = 220.0 / 255.0;
 
 const QString kBuiltInNotice =
@@ -165,6 +168,7 @@ TfrMain::~TfrMain() {
   // that is gone.
   delete options_;
   options_ = nullptr;
+  if (services_.history) services_.history->RemoveNoticeSink(tray_);
   runs_->Close();
 }
 
@@ -184,6 +188,12 @@ void TfrMain::BuildControllers() {
     runs_->WatchJob(kind, [button](bool running) { button->setEnabled(!running); });
     button->setEnabled(runs_->CanStartJob(kind));
   }
+  if (services_.history) {
+    runs_->SetRecorder(services_.history);
+    stats_ = std::make_unique<StatsPresenter>(*services_.history, *statsPage_,
+                                              [this] { return services_.accounts->Snapshot().emails; });
+    runs_->SetRunEndedHandler([this](RunKind) { stats_->RunEnded(); });
+  }
   options_ = new OptionsPresenter({clbUser_, clbFn_, clbHouseUser_, clbHouseFn_, cbLoop_, cbHouseLoop_, seLoopTime_,
                                    seHouseLoopTime_, edtSlave_, edtAddFriend_, cbbUser_, edtPsd_},
                                   textGuard_, *runs_, this);
@@ -192,6 +202,7 @@ void TfrMain::BuildControllers() {
                                       scheduler_.TrayIconClicked();
                                       RestoreFromTray();
                                     }});
+  if (services_.history) services_.history->AddNoticeSink(tray_);
 }
 
 // ---------------------------------------------------------------- creation
@@ -204,7 +215,7 @@ void TfrMain::BuildWindow() {
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(4, 4, 4, 0);
-  layout->setSpacing(4);
+  layout->setSpacing(kPagesSpacing);
 
   pages_ = new QTabWidget(central);
   pages_->setObjectName(QStringLiteral("PageControl1"));
@@ -212,9 +223,11 @@ void TfrMain::BuildWindow() {
   const GameRegistry games = GamesForCaptions();
   pages_->addTab(BuildParkingPage(games.OptionCaptions(RunKind::Parking)), QStringLiteral("自动"));
   pages_->addTab(BuildHousePage(games.OptionCaptions(RunKind::House)), QStringLiteral("住房"));
+  pages_->addTab(BuildStatsPage(), QStringLiteral("统计"));
   pages_->setFixedHeight(kPagesHeight);
   layout->addWidget(pages_);
-  layout->addWidget(BuildLogArea());
+  logArea_ = BuildLogArea();
+  layout->addWidget(logArea_);
 
   noticeLine_ = new NoticeLine([this](const QString& link) { services_.openAddress(link); }, central);
   layout->addWidget(noticeLine_);
@@ -341,6 +354,11 @@ QWidget* TfrMain::BuildHousePage(const QStringList& optionCaptions) {
   row->addWidget(clbHouseFn_);
   row->addLayout(side);
   return page;
+}
+
+QWidget* TfrMain::BuildStatsPage() {
+  statsPage_ = new StatsPage;
+  return statsPage_;
 }
 
 QWidget* TfrMain::BuildLogArea() {
@@ -592,10 +610,21 @@ void TfrMain::ShowLogLine(const QString& text, int channel, LogColor color) {
 
 void TfrMain::Log(const QString& text, int channel, LogColor color) { runs_->AppendLog(text, channel, color); }
 
+// The statistics take the log area's place too; the window keeps its size.
 void TfrMain::ShowPaneOfPage(int page) {
   const bool house = page == kHousePage;
+  const bool stats = page == kStatsPage;
   pnlCar_->setVisible(!house);
   pnlHouse_->setVisible(house);
+  // One gives way before the other grows: the window never needs more room.
+  if (stats) {
+    logArea_->setVisible(false);
+    pages_->setFixedHeight(kPagesHeight + kPagesSpacing + kLogAreaHeight);
+    if (stats_) stats_->PageShown();
+  } else {
+    pages_->setFixedHeight(kPagesHeight);
+    logArea_->setVisible(true);
+  }
 }
 
 // ---------------------------------------------------------------- runs

@@ -34,6 +34,8 @@ class CheckListBox;
 class NoticeLine;
 class OptionsPresenter;
 class RunController;
+class StatsPage;
+class StatsPresenter;
 class TrayController;
 
 // 宋体 where it is installed, else a CJK face of the system.
@@ -97,6 +99,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   QWidget* BuildParkingPage(const QStringList& optionCaptions);
   QWidget* BuildHousePage(const QStringList& optionCaptions);
   QWidget* BuildLogArea();
+  QWidget* BuildStatsPage();
   void BuildStatusBar();
   void BuildMenus();
   void BuildPriceLevelMenu();
@@ -133,6 +136,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   std::unique_ptr<RunController> runs_;
   OptionsPresenter* options_ = nullptr;
   TrayController* tray_ = nullptr;
+  std::unique_ptr<StatsPresenter> stats_;
 
   AccountList accountsShown_;
   bool exitRequested_ = false;
@@ -158,6 +162,8 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   QSpinBox* seHouseLoopTime_ = nullptr;
   QPushButton* btnHouseAuto_ = nullptr;
   QPushButton* btnSell_ = nullptr;
+  QWidget* logArea_ = nullptr;
+  StatsPage* statsPage_ = nullptr;
   QWidget* pnlCar_ = nullptr;
   QWidget* pnlHouse_ = nullptr;
   QTextEdit* reCarInfo_ = nullptr;

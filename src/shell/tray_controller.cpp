@@ -44,4 +44,16 @@ void TrayController::SetNormal(bool normal) {
 
 QIcon TrayController::CurrentIcon() const { return tray_ ? tray_->icon() : QIcon(); }
 
+void TrayController::Deliver(const Notice& notice) {
+  const QString text = NoticeText(notice);
+  QMetaObject::invokeMethod(
+      this,
+      [this, text] {
+        lastMessage_ = text;
+        ++messagesShown_;
+        if (tray_) tray_->showMessage(kProductName, text, QSystemTrayIcon::Warning);
+      },
+      Qt::QueuedConnection);
+}
+
 }  // namespace vantuo

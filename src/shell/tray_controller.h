@@ -1,7 +1,9 @@
 #pragma once
 
-// Controller: the notification-area icon of the main window, its menu, and
-// the blinking while a run is active.
+// Controller: the notification-area icon of the main window, its menu, the
+// blinking while a run is active, and the notices shown as its messages.
+
+#include "run/notice.h"
 
 #include <QIcon>
 #include <QObject>
@@ -14,7 +16,7 @@ class QWidget;
 
 namespace vantuo {
 
-class TrayController final : public QObject {
+class TrayController final : public QObject, public NoticeSink {
   Q_OBJECT
 
  public:
@@ -35,6 +37,13 @@ class TrayController final : public QObject {
   QIcon CurrentIcon() const;
   QMenu* Menu() const { return menu_; }
 
+  // NoticeSink: from any thread; shown as the icon's message on the window's
+  // thread.
+  void Deliver(const Notice& notice) override;
+  // The message shown last and how many were shown.
+  QString LastMessage() const { return lastMessage_; }
+  int MessagesShown() const { return messagesShown_; }
+
  private:
   QWidget* window_;
   Actions actions_;
@@ -43,6 +52,8 @@ class TrayController final : public QObject {
   QIcon normalIcon_;
   QIcon alternateIcon_;
   bool normal_ = true;
+  QString lastMessage_;
+  int messagesShown_ = 0;
 };
 
 }  // namespace vantuo

@@ -11,9 +11,24 @@ std::optional<qint64> WholeNumber(const QString& text) {
 
 void PaneLogger::Name(const QString& name) const { Blue(QStringLiteral("姓    名:") + name); }
 
-void PaneLogger::Cash(const QString& cash) const { Blue(QStringLiteral("我的现金:") + cash + QStringLiteral("元")); }
+void PaneLogger::Failure(const QString& text) const {
+  Red(text);
+  if (tally_) tally_->NoteFailure(text);
+}
+
+void PaneLogger::NoteCash(const QString& cash) const {
+  if (!tally_) return;
+  if (const std::optional<qint64> value = WholeNumber(cash)) tally_->NoteCash(*value);
+}
+
+void PaneLogger::Cash(const QString& cash) const {
+  Blue(QStringLiteral("我的现金:") + cash + QStringLiteral("元"));
+  NoteCash(cash);
+}
 
 void PaneLogger::CashWithProfit(const QString& cash, qint64 profit, ProfitSpacing spacing) const {
+  NoteCash(cash);
+  if (tally_) tally_->NoteGain(profit);
   const QString opener = spacing == ProfitSpacing::Spaced ? QStringLiteral("元 [盈利:") : QStringLiteral("元[盈利:");
   Blue(QStringLiteral("我的现金:") + cash + opener + QString::number(profit) + QStringLiteral("元]"));
 }

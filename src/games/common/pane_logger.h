@@ -2,9 +2,11 @@
 
 // The lines every game writes the same way into its pane: the account's
 // header, the cash before and after with the profit, the banners around a
-// pass.
+// pass. The money lines and the failure lines also go to the turn's tally,
+// so that the run's history holds what the pane shows.
 
 #include "run/run_context.h"
+#include "run/run_record.h"
 
 #include <QString>
 
@@ -17,10 +19,14 @@ std::optional<qint64> WholeNumber(const QString& text);
 
 class PaneLogger {
  public:
-  PaneLogger(const RunContext& context, int pane) : context_(context), pane_(pane) {}
+  // tally: the turn's, or null outside a recorded turn.
+  PaneLogger(const RunContext& context, int pane, TurnTally* tally = nullptr)
+      : context_(context), pane_(pane), tally_(tally) {}
 
   void Blue(const QString& text) const { context_.Log(text, pane_, kBlue); }
   void Red(const QString& text) const { context_.Log(text, pane_, kRed); }
+  // A red line that tells why the step failed.
+  void Failure(const QString& text) const;
 
   // "姓    名:" and the name.
   void Name(const QString& name) const;
@@ -34,8 +40,11 @@ class PaneLogger {
   void Banner(const QString& text) const;
 
  private:
+  void NoteCash(const QString& cash) const;
+
   const RunContext& context_;
   const int pane_;
+  TurnTally* const tally_;
 };
 
 }  // namespace vantuo

@@ -21,7 +21,7 @@ const AppEntry& HouseApp() {
 
 GameModule HouseModule(HouseCycleState& cycle, std::shared_ptr<HouseState> state) {
   const auto playOf = [state, &cycle](AccountPlay& play) {
-    return HousePlay{play.session, play.context, *state, cycle};
+    return HousePlay{play.session, play.context, *state, cycle, play.tally};
   };
   GameModule module;
   module.id = QStringLiteral("house");

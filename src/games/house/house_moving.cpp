@@ -87,7 +87,7 @@ bool PostStay(HousePlay& play, const QString& arguments) {
 class HouseMover {
  public:
   explicit HouseMover(HousePlay& play)
-      : play_(play), status_(play.state.houseStatus), pane_(play.context, kHousePane) {}
+      : play_(play), status_(play.state.houseStatus), pane_(play.context, kHousePane, play.tally) {}
 
   MoveResult Run() {
     if (ReadHouseStatus(play_) == HouseRead::Unreadable) return MoveResult::Interrupted;
@@ -119,7 +119,7 @@ class HouseMover {
       return Finish(*cashBefore);
     }
     if (play_.context.StopRequested()) return MoveResult::Interrupted;
-    Red(QStringLiteral("没有换房空位"));
+    pane_.Failure(QStringLiteral("没有换房空位"));
     pane_.Banner(QStringLiteral("结束换房"));
     return MoveResult::NoHouseTookUs;
   }
@@ -165,7 +165,7 @@ class HouseMover {
     Blue(QStringLiteral("住    在:") + status_.hostName);
     const std::optional<qint64> cash = WholeNumber(status_.cash);
     if (!cash) {
-      Red(QStringLiteral("换房失败"));
+      pane_.Failure(QStringLiteral("换房失败"));
       return MoveResult::Interrupted;
     }
     pane_.CashWithProfit(status_.cash, *cash - cashBefore, PaneLogger::ProfitSpacing::Spaced);

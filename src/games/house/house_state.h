@@ -49,6 +49,7 @@ struct HousePlay {
   RunContext& context;
   HouseState& state;
   HouseCycleState& cycle;
+  TurnTally* tally = nullptr;  // the turn's, for the run's history
 };
 
 // The option ticks of the house run (clbHouseFn), by index.

@@ -14,7 +14,7 @@ constexpr int kEmptyLotPauseMs = 1000;
 class CarParker {
  public:
   explicit CarParker(ParkingPlay& play)
-      : play_(play), state_(play.state), context_(play.context), pane_(play.context, kParkingPane) {}
+      : play_(play), state_(play.state), context_(play.context), pane_(play.context, kParkingPane, play.tally) {}
 
   ParkingResult Run() {
     state_.lastLoggedKey.clear();
@@ -57,7 +57,7 @@ class CarParker {
         result_ = ParkingResult::Finished;
         return Step::Reread;
       case HomeRead::NoFriendWithFreeLot:
-        Red(QStringLiteral("无有效空车位！"));
+        pane_.Failure(QStringLiteral("无有效空车位！"));
         result_ = ParkingResult::NoFreeSpace;
         return Step::Closing;
       case HomeRead::Unreadable:
@@ -73,7 +73,7 @@ class CarParker {
     switch (status) {
       case HomeRead::Unreadable:
         if (failedReads_ >= kFailedReadsBeforeGivingUp) {
-          Red(QStringLiteral("停车失败！"));
+          pane_.Failure(QStringLiteral("停车失败！"));
           result_ = ParkingResult::GaveUp;
           return Step::End;
         }
@@ -89,7 +89,7 @@ class CarParker {
           context_.Pause(kEmptyLotPauseMs);
           if (ReadParkingState(play_) == HomeRead::Ready) return Step::Pass;
         }
-        Red(QStringLiteral("无有效空车位！"));
+        pane_.Failure(QStringLiteral("无有效空车位！"));
         result_ = ParkingResult::NoFreeSpace;
         return Step::Closing;
       case HomeRead::Ready:
@@ -151,7 +151,7 @@ class CarParker {
   }
 
   void GiveUp() {
-    Red(QStringLiteral("停车失败！"));
+    pane_.Failure(QStringLiteral("停车失败！"));
     result_ = ParkingResult::GaveUp;
     for (const MovableCar& car : std::as_const(state_.movableCars)) {
       const QString carText = CarText(car);

@@ -26,7 +26,7 @@ const AppEntry& ParkingApp() {
 }
 
 GameModule ParkingModule(std::shared_ptr<ParkingState> state) {
-  const auto playOf = [state](AccountPlay& play) { return ParkingPlay{play.session, play.context, *state}; };
+  const auto playOf = [state](AccountPlay& play) { return ParkingPlay{play.session, play.context, *state, play.tally}; };
   GameModule module;
   module.id = QStringLiteral("parking");
   module.apps = {{QStringLiteral("parking"), ParkingApp()}};

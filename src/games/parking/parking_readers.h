@@ -15,6 +15,7 @@ struct ParkingPlay {
   SiteSession& session;
   RunContext& context;
   ParkingState& state;
+  TurnTally* tally = nullptr;  // the turn's, for the run's history
 };
 
 // What a read of the parking home page found.

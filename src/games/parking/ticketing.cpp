@@ -34,7 +34,7 @@ class LotTicketer {
     if (ReadOwnLot(play_) == OwnLotRead::SlotsRead) {
       startCash_ = WholeNumber(state_.parkingUser.cash);
       if (!startCash_) return;
-      const PaneLogger pane(context_, kParkingPane);
+      const PaneLogger pane(context_, kParkingPane, play_.tally);
       pane.Name(state_.parkingUser.real_name);
       pane.Cash(state_.parkingUser.cash);
       pane.Banner(QStringLiteral("开始贴条"));
@@ -89,7 +89,7 @@ class LotTicketer {
   // are spent, one failure line per car still ticketable.
   Step Check() {
     if (ReadOwnLot(play_) != OwnLotRead::SlotsRead) {
-      Red(context_, QStringLiteral("贴条发生错误！"));
+      PaneLogger(context_, kParkingPane, play_.tally).Failure(QStringLiteral("贴条发生错误！"));
       return Step::End;
     }
     for (const OwnLotSlot& slot : state_.ownLot) {
@@ -97,13 +97,13 @@ class LotTicketer {
       if (!ticketable) return Step::End;
       if (!*ticketable) continue;
       if (++retries_ < kTicketPasses) return Step::Pass;
-      Red(context_, QStringLiteral("贴条失败！"));
+      PaneLogger(context_, kParkingPane, play_.tally).Failure(QStringLiteral("贴条失败！"));
     }
     return startCash_ ? Step::Closing : Step::End;
   }
 
   void Closing() {
-    const PaneLogger pane(context_, kParkingPane);
+    const PaneLogger pane(context_, kParkingPane, play_.tally);
     pane.Banner(QStringLiteral("贴条结束"));
     const std::optional<qint64> cash = WholeNumber(state_.parkingUser.cash);
     if (!cash) return;
@@ -164,7 +164,7 @@ void ShowParkingReport(ParkingPlay& play, const QString& email, const QString& p
   const RunContext& context = play.context;
   if (LogMissingCredentials(context, email, password)) return;
   const ParkingState& state = play.state;
-  const PaneLogger pane(context, kParkingPane);
+  const PaneLogger pane(context, kParkingPane, play.tally);
   if (ReadOwnLot(play) == OwnLotRead::SlotsRead) pane.Name(state.parkingUser.real_name);
   pane.Cash(state.parkingUser.cash);
   pane.Banner(QStringLiteral("车位信息"));

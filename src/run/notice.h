@@ -1,0 +1,45 @@
+#pragma once
+
+// Notices: what the program tells its user beyond the panes when something
+// needs attention (an account that keeps failing to log in, a run in which
+// every log-in failed, a history file that had to be moved aside). Whoever
+// shows them (the tray, standard error, a log file, a webhook) implements
+// NoticeSink. Never carries a password.
+
+#include "run/run_kind.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vantuo {
+
+enum class NoticeEvent {
+  LoginFailures,     // an account's log-in failed in three runs in a row
+  AllLoginsFailed,   // a run ended with every log-in failed
+  HistoryMovedAside, // history.sqlite was no database; moved aside, a fresh one started
+};
+
+// "login-failures", "all-logins-failed", "history-moved-aside".
+QString NoticeEventName(NoticeEvent event);
+
+struct Notice {
+  NoticeEvent event = NoticeEvent::LoginFailures;
+  QString account;               // e-mail; empty when the notice is about no one account
+  std::optional<RunKind> kind;   // the run kind it happened in, when any
+  qint64 time = 0;               // Unix seconds
+  QString reason;                // short, shown as it stands
+};
+
+// One line of text for people: the reason, the kind and the account.
+QString NoticeText(const Notice& notice);
+
+// Called on whatever thread the notice arises on (a run's thread, mostly);
+// must return soon and never throw.
+class NoticeSink {
+ public:
+  virtual ~NoticeSink() = default;
+  virtual void Deliver(const Notice& notice) = 0;
+};
+
+}  // namespace vantuo

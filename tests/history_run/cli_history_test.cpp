@@ -1,0 +1,239 @@
+// vantuo-cli's history: runs of the real program against the demo site,
+// "status" and "history" in both formats, the notice of three failed
+// log-ins in a row (on standard error and once to a webhook on 127.0.0.1),
+// a kill -9 in the middle of a run, and a history file that is no database.
+
+#include "demosite/demo_site.h"
+#include "history/history_store.h"
+#include "history/webhook_receiver.h"
+#include "platform/settings.h"
+#include "storage/list_stores.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace vantuo {
+namespace {
+
+using testing::ReceivedPost;
+using testing::WebhookReceiver;
+
+const QString kWrongPassword = QStringLiteral("wrong+pw1");
+
+struct Outcome {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+// The demo site, a data folder with its accounts (one of them with a wrong
+// password when asked), and vantuo-cli pointed at both.
+class CliRig {
+ public:
+  CliRig(int accounts, int wrongPassword) : site_(demo::DemoOptions{.seed = 1, .accountCount = accounts}) {
+    started_ = site_.Start();
+    const Settings settings(folder_.filePath(QStringLiteral("vantuo.ini")));
+    AccountStore store(StorageLocation::InFolder(folder_.path(), settings));
+    for (const demo::DemoAccount& account : site_.Accounts()) {
+      list.Append(account.email, account.password);
+    }
+    if (wrongPassword >= 0) list.passwords[wrongPassword] = kWrongPassword;
+    saved_ = store.Save(list) == kStorageDone;
+  }
+
+  bool ready() const { return started_ && saved_; }
+  QString folder() const { return folder_.path(); }
+  QString historyPath() const { return folder_.filePath(QStringLiteral("history.sqlite")); }
+
+  QStringList Arguments(const QStringList& command, const QString& pauseScale = QStringLiteral("0")) const {
+    return QStringList{QStringLiteral("--data-dir"), folder_.path(), QStringLiteral("--site"), site_.root(),
+                       QStringLiteral("--pause-scale"), pauseScale} +
+           command;
+  }
+
+  Outcome Cli(const QStringList& command) const {
+    QProcess process;
+    process.start(QStringLiteral(VANTUO_CLI_PROGRAM), Arguments(command));
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+      process.kill();
+      process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+  }
+
+  QStringList AllPasswords() const { return list.passwords + QStringList{kWrongPassword}; }
+
+  AccountList list;
+
+ private:
+  demo::DemoSite site_;
+  QTemporaryDir folder_;
+  bool started_ = false;
+  bool saved_ = false;
+};
+
+QStringList Lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+TEST(CliHistory, ThreeFailedLogInsInARowShowInStatusAndNoticeOnce) {
+  CliRig rig(3, 1);
+  ASSERT_TRUE(rig.ready());
+  WebhookReceiver hook;
+  const QStringList run = {QStringLiteral("--set"), QStringLiteral("notify/webhook=") + hook.url(),
+                           QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("1")};
+  const qint64 before = QDateTime::currentSecsSinceEpoch();
+  for (int count = 1; count <= 4; ++count) {
+    const Outcome parking = rig.Cli(run);
+    ASSERT_EQ(parking.exitCode, 0) << parking.err.toStdString();
+    EXPECT_EQ(parking.out.count(QStringLiteral("登录失败:")), 1);
+    // The third run in a row says so on standard error; the fourth adds nothing.
+    EXPECT_EQ(parking.err.count(QStringLiteral("vantuo-cli: notice ")), count == 3 ? 1 : 0) << parking.err.toStdString();
+    if (count == 3) {
+      EXPECT_TRUE(parking.err.contains(QStringLiteral("vantuo-cli: notice login-failures: 连续3次登录失败 [parking] ") +
+                                       rig.list.emails[1]))
+          << parking.err.toStdString();
+    }
+  }
+
+  const QVector<ReceivedPost> posts = hook.Posts();
+  ASSERT_EQ(posts.size(), 1);
+  const QJsonObject notice = QJsonDocument::fromJson(posts.front().body).object();
+  EXPECT_EQ(notice.value(QStringLiteral("event")).toString(), QStringLiteral("login-failures"));
+  EXPECT_EQ(notice.value(QStringLiteral("account")).toString(), rig.list.emails[1]);
+  EXPECT_EQ(notice.value(QStringLiteral("kind")).toString(), QStringLiteral("parking"));
+  EXPECT_EQ(notice.value(QStringLiteral("reason")).toString(), QStringLiteral("连续3次登录失败"));
+  const QDateTime time = QDateTime::fromString(notice.value(QStringLiteral("time")).toString(), Qt::ISODate);
+  ASSERT_TRUE(time.isValid());
+  EXPECT_GE(time.toSecsSinceEpoch(), before);
+  EXPECT_LE(time.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch());
+  for (const QString& password : rig.AllPasswords()) EXPECT_FALSE(posts.front().body.contains(password.toUtf8()));
+
+  const Outcome tsv = rig.Cli({QStringLiteral("--log-format"), QStringLiteral("tsv"), QStringLiteral("status")});
+  ASSERT_EQ(tsv.exitCode, 0) << tsv.err.toStdString();
+  const QStringList rows = Lines(tsv.out);
+  ASSERT_EQ(rows.size(), 4) << tsv.out.toStdString();
+  EXPECT_EQ(rows[0], QStringLiteral("account\tlast_parking\tlast_house\tcash\tgain_24h\tgain_7d\tfailed_logins"));
+  for (int i = 0; i < 3; ++i) {
+    const QStringList columns = rows[i + 1].split(QLatin1Char('\t'));
+    ASSERT_EQ(columns.size(), 7) << rows[i + 1].toStdString();
+    EXPECT_EQ(columns[0], rig.list.emails[i]);
+    EXPECT_TRUE(columns[2].isEmpty());  // no house run yet
+    const QString lastParking = columns[1];
+    EXPECT_TRUE(QDateTime::fromString(lastParking.section(QLatin1Char(' '), 0, 0), Qt::ISODate).isValid())
+        << lastParking.toStdString();
+    if (i == 1) {
+      EXPECT_EQ(lastParking.section(QLatin1Char(' '), 1), QStringLiteral("login-failed"));
+      EXPECT_EQ(columns[3], QString());
+      EXPECT_EQ(columns[6], QStringLiteral("4"));
+    } else {
+      EXPECT_NE(lastParking.section(QLatin1Char(' '), 1), QStringLiteral("login-failed"));
+      EXPECT_FALSE(columns[3].isEmpty());
+      EXPECT_EQ(columns[6], QStringLiteral("0"));
+    }
+  }
+  const Outcome text = rig.Cli({QStringLiteral("status")});
+  ASSERT_EQ(Lines(text.out).size(), 3);
+  EXPECT_TRUE(Lines(text.out)[1].startsWith(rig.list.emails[1] + QStringLiteral("  parking: ")));
+  EXPECT_TRUE(Lines(text.out)[1].endsWith(QStringLiteral("failed log-ins: 4")));
+
+  const Outcome history = rig.Cli({QStringLiteral("--log-format"), QStringLiteral("tsv"), QStringLiteral("history"),
+                                   QStringLiteral("--account"), rig.list.emails[1]});
+  ASSERT_EQ(history.exitCode, 0);
+  const QStringList turns = Lines(history.out);
+  ASSERT_EQ(turns.size(), 5);
+  EXPECT_TRUE(turns[0].startsWith(QStringLiteral("start\tend\tkind\taccount\t")));
+  for (const QString& turn : turns.mid(1)) {
+    EXPECT_TRUE(turn.endsWith(QStringLiteral("\tlogin-failed\t登录失败"))) << turn.toStdString();
+  }
+  const Outcome all = rig.Cli({QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("1")});
+  EXPECT_EQ(Lines(all.out).size(), 12);
+  for (const char* days : {"0", "x", "3651"}) {
+    EXPECT_EQ(rig.Cli({QStringLiteral("history"), QStringLiteral("--days"), QString::fromLatin1(days)}).exitCode, 2);
+  }
+  EXPECT_EQ(rig.Cli({QStringLiteral("status"), QStringLiteral("extra")}).exitCode, 2);
+}
+
+TEST(CliHistory, AKillDuringARunKeepsTheFinishedTurns) {
+  CliRig rig(5, -1);
+  ASSERT_TRUE(rig.ready());
+  QProcess process;
+  process.start(QStringLiteral(VANTUO_CLI_PROGRAM),
+                rig.Arguments({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("1")},
+                              QStringLiteral("1")));
+  ASSERT_TRUE(process.waitForStarted());
+  QString seen;
+  // The second log-in: the first turn is over and recorded.
+  while (seen.count(QStringLiteral("登录成功:")) < 2 && process.state() == QProcess::Running) {
+    process.waitForReadyRead(1000);
+    seen += QString::fromUtf8(process.readAllStandardOutput());
+  }
+  process.kill();  // SIGKILL
+  ASSERT_TRUE(process.waitForFinished(10000));
+  ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "the run ended before the kill";
+  seen += QString::fromUtf8(process.readAllStandardOutput());
+  const int finishedTurns = static_cast<int>(seen.count(QStringLiteral("退出成功")));
+  ASSERT_GE(finishedTurns, 1);
+
+  const Outcome history = rig.Cli({QStringLiteral("--log-format"), QStringLiteral("tsv"), QStringLiteral("history")});
+  ASSERT_EQ(history.exitCode, 0) << history.err.toStdString();
+  const QStringList turns = Lines(history.out).mid(1);
+  EXPECT_GE(turns.size(), finishedTurns);
+  EXPECT_LE(turns.size(), finishedTurns + 1);
+  EXPECT_LT(turns.size(), 5);
+  {
+    HistoryStore store(rig.folder());
+    const auto connection = store.Connect(HistoryConnection::Mode::ExistingOnly);
+    ASSERT_NE(connection, nullptr);
+    QSqlQuery query(connection->db());
+    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("ok"));
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM runs WHERE ended_at IS NULL")) && query.next());
+    EXPECT_EQ(query.value(0).toInt(), 1);
+  }
+  // The next run goes on in the same file.
+  ASSERT_EQ(rig.Cli({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("1")}).exitCode, 0);
+  const Outcome after = rig.Cli({QStringLiteral("--log-format"), QStringLiteral("tsv"), QStringLiteral("history")});
+  EXPECT_EQ(Lines(after.out).size() - 1, turns.size() + 5);
+}
+
+TEST(CliHistory, AHistoryFileThatIsNoDatabaseIsMovedAsideWithALine) {
+  CliRig rig(2, -1);
+  ASSERT_TRUE(rig.ready());
+  const QByteArray foreign("not a database, but somebody's notes\n");
+  {
+    QFile file(rig.historyPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(foreign);
+  }
+  const Outcome status = rig.Cli({QStringLiteral("status")});
+  EXPECT_EQ(status.exitCode, 0);
+  EXPECT_TRUE(status.err.startsWith(
+      QStringLiteral("vantuo-cli: notice history-moved-aside: history.sqlite 不是 SQLite 数据库，已改名为 history.sqlite.broken-")))
+      << status.err.toStdString();
+  const QStringList aside = QDir(rig.folder()).entryList({QStringLiteral("history.sqlite.broken-*")}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(QDir(rig.folder()).filePath(aside.front()));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), foreign);
+
+  ASSERT_EQ(rig.Cli({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("1")}).exitCode, 0);
+  const Outcome history = rig.Cli({QStringLiteral("history")});
+  EXPECT_EQ(Lines(history.out).size(), 2);
+  EXPECT_TRUE(history.err.isEmpty()) << history.err.toStdString();
+}
+
+}  // namespace
+}  // namespace vantuo
