@@ -3,7 +3,11 @@
 #include "app/run_starters.h"
 #include "shell/about_window.h"
 #include "shell/single_instance.h"
+#include "shell/tfr_bite1.h"
+#include "shell/tfr_config.h"
+#include "shell/tfr_friend_list.h"
 #include "shell/tfr_main.h"
+#include "shell/tfr_user.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -72,10 +76,30 @@ int main(int argc, char** argv) {
     return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, &stores}), host, runClock, settings);
   };
 
-  // The windows in their order; only the main window is shown.
+  // The windows in their order; only the main window is shown. The dialogs
+  // show their messages in message boxes.
   TfrMain window(std::move(services));
   AboutWindow about;
+  TfrUser accountManager(stores.accounts, {}, &window);
+  TfrConfig startupOptions(
+      StartupOptionsFile(QString(), AutostartEntry(AutostartEntry::DefaultEntryFile(), QCoreApplication::applicationFilePath())),
+      {}, &window);
+  TfrFriendList slaveWhitelist(QStringLiteral("frSlave"), QStringLiteral("朋友买卖白名单"), FileOf(stores.slaveWhitelist),
+                               {}, &window);
+  TfrFriendList bitePriority(QStringLiteral("frBite"), QStringLiteral("优先咬人白名单"), FileOf(stores.bitePriority), {},
+                             &window);
+  TfrFriendList biteRest(QStringLiteral("frBite2"), QStringLiteral("咬人优先休息白名单"), FileOf(stores.biteRest), {},
+                         &window);
+  TfrBite1 biteShield(stores.biteShield, {}, &window);
   window.AttachWindow(TfrMain::Window::About, &about);
+  window.AttachWindow(TfrMain::Window::Accounts, &accountManager);
+  window.AttachWindow(TfrMain::Window::StartupOptions, &startupOptions);
+  window.AttachWindow(TfrMain::Window::SlaveWhitelist, &slaveWhitelist);
+  window.AttachWindow(TfrMain::Window::BitePriority, &bitePriority);
+  window.AttachWindow(TfrMain::Window::BiteRest, &biteRest);
+  window.AttachWindow(TfrMain::Window::BiteShield, &biteShield);
+  QObject::connect(&accountManager, &TfrUser::AccountsSaved, &window, &TfrMain::ReloadAccounts);
+  QObject::connect(&startupOptions, &TfrConfig::InstallOptionChosen, &window, &TfrMain::SetAutoInstallApps);
   QObject::connect(&window, &TfrMain::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   window.show();
   const int status = app.exec();

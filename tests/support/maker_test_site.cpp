@@ -8,6 +8,12 @@ namespace vantuo::testing {
 
 MakerTestSite::MakerTestSite() : server_(std::make_unique<httplib::Server>()) {
   server_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+    int delayMs = 0;
+    {
+      const std::lock_guard guard(lock_);
+      delayMs = delayMs_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     const std::lock_guard guard(lock_);
     asked_.append(QString::fromStdString(request.path));
     const auto page = pages_.find(request.path);
@@ -33,6 +39,11 @@ QString MakerTestSite::Root() const { return QStringLiteral("http://127.0.0.1:%1
 void MakerTestSite::SetPage(const std::string& path, std::string body, std::string contentType) {
   const std::lock_guard guard(lock_);
   pages_[path] = {std::move(body), std::move(contentType)};
+}
+
+void MakerTestSite::SetDelayMs(int ms) {
+  const std::lock_guard guard(lock_);
+  delayMs_ = ms;
 }
 
 QStringList MakerTestSite::Asked() const {

@@ -29,6 +29,8 @@ class MakerTestSite {
   QString Root() const;
   // The body of path from now on; a path without one answers 404.
   void SetPage(const std::string& path, std::string body, std::string contentType = "text/html; charset=utf-8");
+  // Every answer waits this long from now on.
+  void SetDelayMs(int ms);
   // The paths asked, in order.
   QStringList Asked() const;
 
@@ -49,6 +51,7 @@ class MakerTestSite {
   mutable std::mutex lock_;
   std::map<std::string, Page> pages_;
   QStringList asked_;
+  int delayMs_ = 0;
 };
 
 }  // namespace vantuo::testing
