@@ -1,5 +1,8 @@
 #pragma once
 
+// Where an outside service lives, as its setting names it (the hit counter,
+// the maker's site).
+
 #include <QString>
 
 namespace vantuo {
