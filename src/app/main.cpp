@@ -45,14 +45,12 @@ ProgramOptions ParseOptions(const QApplication& app) {
   return {parser.value(dataDir), parser.value(site), parser.values(set), parser.isSet(demo)};
 }
 
-// The demo site on 127.0.0.1 and its data folder, told on standard output.
+// The demo site on 127.0.0.1 and its data folder.
 std::unique_ptr<DemoLaunch> StartDemo(ProgramOptions& options) {
   auto demo = std::make_unique<DemoLaunch>();
   if (!demo->Start(options.dataFolder)) return nullptr;
   options.site = demo->siteRoot();
   options.dataFolder = demo->dataDir();
-  QTextStream out(stdout);
-  out << "demo site: " << demo->siteRoot() << "\ndata folder: " << demo->dataDir() << Qt::endl;
   return demo;
 }
 
@@ -90,9 +88,13 @@ int main(int argc, char** argv) {
   for (const QString& assignment : options.assignments) settings.Override(assignment);
   if (!options.site.isEmpty()) settings.Set(keys::kSiteRoot, options.site);
   const StorageLocation location = StorageLocation::InFolder(dataFolder, settings);
-  if (demo && !demo->FillFreshFolder(location)) {
-    QMessageBox::critical(nullptr, kProductName, QStringLiteral("无法写入演示帐户。"));
-    return 1;
+  if (demo) {
+    if (!demo->FillFreshFolder(location)) {
+      QMessageBox::critical(nullptr, kProductName, QStringLiteral("无法写入演示帐户。"));
+      return 1;
+    }
+    QTextStream out(stdout);  // told once the folder holds the demo accounts
+    out << "demo site: " << demo->siteRoot() << "\ndata folder: " << dataFolder << Qt::endl;
   }
   ListStores stores(location);
   SystemClock runClock;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,12 @@ TEST(DesktopDemo, TheWindowPlaysOnTheDemoSiteInAFreshFolder) {
   ASSERT_TRUE(lines[1].startsWith(QStringLiteral("data folder: ")));
   const QString root = lines[0].mid(11);
   const QString folder = lines[1].mid(13);
+  // Ended by a signal, the program cannot remove its folder itself.
+  const auto cleanup = qScopeGuard([&] {
+    program.kill();
+    program.waitForFinished(kWaitMs);
+    QDir(folder).removeRecursively();
+  });
 
   ClientSettings client;
   client.siteRoot = root;
@@ -67,11 +74,6 @@ TEST(DesktopDemo, TheWindowPlaysOnTheDemoSiteInAFreshFolder) {
   EXPECT_TRUE(folder.startsWith(QDir::tempPath()));
   EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("data/vantuo"))));
   EXPECT_EQ(program.state(), QProcess::Running);
-
-  program.terminate();
-  if (!program.waitForFinished(kWaitMs)) program.kill();
-  program.waitForFinished(kWaitMs);
-  QDir(folder).removeRecursively();  // ended by a signal, it could not remove the folder itself
 }
 
 }  // namespace
