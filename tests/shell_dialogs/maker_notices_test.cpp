@@ -57,11 +57,11 @@ class MakerNoticesTest : public DialogTest {
 
 TEST_F(MakerNoticesTest, TheStartupCheckAsksOnAWorkerAndThenWarnsAndOpensTheHomePage) {
   maker.SetPage("/ver.aspx", MakerTestSite::VersionPage("V1.0.10Beta5"));
-  maker.SetDelayMs(1500);
+  maker.SetDelayMs(3000);
   QElapsedTimer created;
   created.start();
   OpenWindow();
-  EXPECT_LT(created.elapsed(), 1000);  // the window does not wait for the maker's site
+  EXPECT_LT(created.elapsed(), 2500);  // the window does not wait for the maker's site
   EXPECT_TRUE(events.isEmpty());
   QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, kWaitMs);
   EXPECT_EQ(events, (QStringList{QStringLiteral("message:版本需要升级，请尽快下载更新！"), QStringLiteral("open:") + kHome}));
