@@ -2,14 +2,20 @@
 
 #include "app/run_starters.h"
 #include "history/webhook_sink.h"
+#include "demosite/demo_launch.h"
 #include "shell/about_window.h"
 #include "shell/single_instance.h"
+#include "shell/tfr_bite1.h"
+#include "shell/tfr_config.h"
+#include "shell/tfr_friend_list.h"
 #include "shell/tfr_main.h"
+#include "shell/tfr_user.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QMessageBox>
+#include <QTextStream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +28,7 @@ struct ProgramOptions {
   QString dataFolder;
   QString site;
   QStringList assignments;
+  bool demo = false;
 };
 
 ProgramOptions ParseOptions(const QApplication& app) {
@@ -31,9 +38,21 @@ ProgramOptions ParseOptions(const QApplication& app) {
   const QCommandLineOption site(QStringLiteral("site"), QStringLiteral("Site root address."), QStringLiteral("URL"));
   const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Overrides one setting for this run."),
                                QStringLiteral("group/key=value"));
-  parser.addOptions({dataDir, site, set});
+  const QCommandLineOption demo(QStringLiteral("demo"),
+                                QStringLiteral("Plays on the built-in demo site, in a fresh data folder with its accounts "
+                                               "unless --data-dir is given."));
+  parser.addOptions({dataDir, site, set, demo});
   parser.process(app);
-  return {parser.value(dataDir), parser.value(site), parser.values(set)};
+  return {parser.value(dataDir), parser.value(site), parser.values(set), parser.isSet(demo)};
+}
+
+// The demo site on 127.0.0.1 and its data folder.
+std::unique_ptr<DemoLaunch> StartDemo(ProgramOptions& options) {
+  auto demo = std::make_unique<DemoLaunch>();
+  if (!demo->Start(options.dataFolder)) return nullptr;
+  options.site = demo->siteRoot();
+  options.dataFolder = demo->dataDir();
+  return demo;
 }
 
 }  // namespace
@@ -44,9 +63,18 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
   QApplication::setQuitOnLastWindowClosed(false);  // the window lives on in the tray
   QApplication::setFont(SongFont(12));
-  const ProgramOptions options = ParseOptions(app);
+  ProgramOptions options = ParseOptions(app);
+  std::unique_ptr<DemoLaunch> demo;
+  if (options.demo && !(demo = StartDemo(options))) {
+    QMessageBox::critical(nullptr, kProductName, QStringLiteral("演示站点无法启动。"));
+    return 1;
+  }
+  // A demo in a fresh folder keeps everything there: its own instance lock,
+  // start-up options and autostart entry, so it runs beside the real program
+  // and leaves the user's own options alone.
+  const bool demoFolder = demo && demo->MadeFolder();
 
-  SingleInstance instance;
+  SingleInstance instance(demoFolder ? options.dataFolder : QString());
   if (!instance.Acquire()) {
     QMessageBox::information(nullptr, kProductName, kAlreadyRunningMessage);
     return 0;
@@ -61,6 +89,14 @@ int main(int argc, char** argv) {
   for (const QString& assignment : options.assignments) settings.Override(assignment);
   if (!options.site.isEmpty()) settings.Set(keys::kSiteRoot, options.site);
   const StorageLocation location = StorageLocation::InFolder(dataFolder, settings);
+  if (demo) {
+    if (!demo->FillFreshFolder(location)) {
+      QMessageBox::critical(nullptr, kProductName, QStringLiteral("无法写入演示帐户。"));
+      return 1;
+    }
+    QTextStream out(stdout);  // told once the folder holds the demo accounts
+    out << "demo site: " << demo->siteRoot() << "\ndata folder: " << dataFolder << Qt::endl;
+  }
   ListStores stores(location);
   SystemClock runClock;
   // The run history and its webhook live as long as the program (the sink
@@ -79,15 +115,40 @@ int main(int argc, char** argv) {
   services.storage = location;
   services.accounts = &stores.accounts;
   services.history = &history;
+  const QString startupOptionsFile = demoFolder ? QDir(dataFolder).filePath(QStringLiteral("startup.ini")) : QString();
+  services.startupOptionsFile = startupOptionsFile;
+  if (demo) services.discoverProxy = [] { return ProxySettings{}; };  // the demo site is on this computer
   services.makeRun = [&runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,
                                                       WorkerPool& workers) -> std::unique_ptr<RunStarter> {
     return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, &stores}), host, runClock, settings);
   };
 
-  // The windows in their order; only the main window is shown.
+  // The windows in their order; only the main window is shown. The dialogs
+  // show their messages in message boxes.
   TfrMain window(std::move(services));
   AboutWindow about;
+  TfrUser accountManager(stores.accounts, {}, &window);
+  const QString autostartFile = demoFolder ? QDir(dataFolder).filePath(QStringLiteral("autostart/vantuo.desktop"))
+                                           : AutostartEntry::DefaultEntryFile();
+  TfrConfig startupOptions(StartupOptionsFile(startupOptionsFile,
+                                              AutostartEntry(autostartFile, QCoreApplication::applicationFilePath())),
+                           {}, &window);
+  TfrFriendList slaveWhitelist(QStringLiteral("frSlave"), QStringLiteral("朋友买卖白名单"), FileOf(stores.slaveWhitelist),
+                               {}, &window);
+  TfrFriendList bitePriority(QStringLiteral("frBite"), QStringLiteral("优先咬人白名单"), FileOf(stores.bitePriority), {},
+                             &window);
+  TfrFriendList biteRest(QStringLiteral("frBite2"), QStringLiteral("咬人优先休息白名单"), FileOf(stores.biteRest), {},
+                         &window);
+  TfrBite1 biteShield(stores.biteShield, {}, &window);
   window.AttachWindow(TfrMain::Window::About, &about);
+  window.AttachWindow(TfrMain::Window::Accounts, &accountManager);
+  window.AttachWindow(TfrMain::Window::StartupOptions, &startupOptions);
+  window.AttachWindow(TfrMain::Window::SlaveWhitelist, &slaveWhitelist);
+  window.AttachWindow(TfrMain::Window::BitePriority, &bitePriority);
+  window.AttachWindow(TfrMain::Window::BiteRest, &biteRest);
+  window.AttachWindow(TfrMain::Window::BiteShield, &biteShield);
+  QObject::connect(&accountManager, &TfrUser::AccountsSaved, &window, &TfrMain::ReloadAccounts);
+  QObject::connect(&startupOptions, &TfrConfig::InstallOptionChosen, &window, &TfrMain::SetAutoInstallApps);
   QObject::connect(&window, &TfrMain::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   window.show();
   const int status = app.exec();
@@ -95,6 +156,7 @@ int main(int argc, char** argv) {
   // Exiting ends the program at once: runs still active stop where they are,
   // without waiting for the requests they have under way.
   instance.Release();
+  if (demo) demo->RemoveFreshFolder();
   std::fflush(nullptr);
   std::_Exit(status);
 }

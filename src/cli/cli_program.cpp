@@ -9,7 +9,7 @@
 #include "cli/run_arguments.h"
 #include "cli/sell_command.h"
 #include "cli/storage_commands.h"
-#include "demosite/demo_site.h"
+#include "demosite/demo_launch.h"
 #include "games/built_in_games.h"
 #include "run/run_context.h"
 #include "session/site_session.h"
@@ -19,9 +19,6 @@
 
 namespace vantuo::cli {
 namespace {
-
-constexpr quint32 kDemoSeed = 1;
-constexpr int kDemoAccounts = 5;
 
 ClientSettings ClientSettingsFrom(const Settings& settings, bool loopbackDemo) {
   ClientSettings client = ReadClientSettings(settings);
@@ -51,17 +48,10 @@ int CliProgram::Run() {
 }
 
 bool CliProgram::StartDemo() {
-  demo::DemoOptions demoOptions;
-  demoOptions.seed = kDemoSeed;
-  demoOptions.accountCount = kDemoAccounts;
-  demoSite_ = std::make_unique<demo::DemoSite>(demoOptions);
-  if (!demoSite_->Start()) return false;
-  options_.site = demoSite_->root();
-  if (options_.dataDir.isEmpty()) {
-    demoFolder_ = std::make_unique<QTemporaryDir>();
-    if (!demoFolder_->isValid()) return false;
-    options_.dataDir = demoFolder_->path();
-  }
+  demo_ = std::make_unique<DemoLaunch>();
+  if (!demo_->Start(options_.dataDir)) return false;
+  options_.site = demo_->siteRoot();
+  options_.dataDir = demo_->dataDir();
   return true;
 }
 
@@ -82,14 +72,9 @@ bool CliProgram::PrepareDataFolder() {
   if (!options_.site.isEmpty()) settings_.Set(keys::kSiteRoot, options_.site);
 
   // A fresh demo folder starts with the demo site's accounts.
-  if (demoSite_ && demoFolder_) {
-    AccountStore accounts(StorageLocation::InFolder(dataFolder_, settings_));
-    AccountList list;
-    for (const demo::DemoAccount& account : demoSite_->Accounts()) list.Append(account.email, account.password);
-    if (accounts.Save(list) != kStorageDone) {
-      err_ << "vantuo-cli: the demo accounts could not be written\n";
-      return false;
-    }
+  if (demo_ && !demo_->FillFreshFolder(StorageLocation::InFolder(dataFolder_, settings_))) {
+    err_ << "vantuo-cli: the demo accounts could not be written\n";
+    return false;
   }
   return true;
 }
@@ -115,7 +100,7 @@ int CliProgram::RunCheckSite() {
   ConsoleHost host(out_, options_.logFormat);
   SystemClock clock;
   const RunContext context(host, clock, settings_, options_.pauseScale);
-  if (CheckSiteReachable(ClientSettingsFrom(settings_, demoSite_ != nullptr))) return 0;
+  if (CheckSiteReachable(ClientSettingsFrom(settings_, demo_ != nullptr))) return 0;
   context.Log(QStringLiteral("网络链接不正常"), kParkingPane, kRed);
   return 3;
 }
@@ -129,7 +114,7 @@ int CliProgram::RunGame(const QStringList& command) {
   ConsoleHost host(out_, options_.logFormat);
   SystemClock clock;
   RunContext context(host, clock, settings_, options_.pauseScale);
-  const ClientSettings client = ClientSettingsFrom(settings_, demoSite_ != nullptr);
+  const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
   CliHistory history(dataFolder_, settings_, client, err_);
   host.SetRecorder(&history.store());
   HouseCycleState cycle;
@@ -155,11 +140,11 @@ int CliProgram::RunGame(const QStringList& command) {
 }
 
 int CliProgram::RunDemoTour() {
-  if (!demoSite_) {
+  if (!demo_) {
     err_ << "vantuo-cli: no command given (vantuo-cli --help shows the usage)\n";
     return 2;
   }
-  out_ << "demo site: " << demoSite_->root() << "\n";
+  out_ << "demo site: " << demo_->siteRoot() << "\n";
   out_.flush();
   // Park, ticket, start the team races, trade friends and refuel team-mates'
   // cars; move house, send the pets to work, work the gardens (harvest, sow,
@@ -172,7 +157,7 @@ int CliProgram::RunDemoTour() {
   if (outcome == 0) outcome = RunGame({QStringLiteral("sell")});
   // The demo account itself, whatever the data folder holds (its words never
   // reach a process list).
-  const demo::DemoAccount first = demoSite_->Accounts().value(0);
+  const demo::DemoAccount first = demo_->site().Accounts().value(0);
   const QStringList account{QStringLiteral("--email"), first.email, QStringLiteral("--password"), first.password};
   if (outcome == 0) outcome = RunGame(QStringList{QStringLiteral("approve")} + account);
   if (outcome == 0) {
@@ -188,7 +173,7 @@ int CliProgram::RunDemoTour() {
 void CliProgram::PrintDemoSiteSummary() {
   const auto posts = [this](const char* path) {
     int count = 0;
-    for (const demo::DemoRequest& request : demoSite_->Requests()) {
+    for (const demo::DemoRequest& request : demo_->site().Requests()) {
       if (request.method == QLatin1String("POST") && request.target == QLatin1String(path)) ++count;
     }
     return count;

@@ -3,13 +3,12 @@
 #include "cli/cli_options.h"
 #include "platform/settings.h"
 
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <memory>
 
-namespace vantuo::demo {
-class DemoSite;
+namespace vantuo {
+class DemoLaunch;
 }
 
 namespace vantuo::cli {
@@ -42,8 +41,7 @@ class CliProgram {
   QString dataFolder_;
   QString madeFolder_;  // the outermost folder this run made for the data folder; empty when none
   Settings settings_;
-  std::unique_ptr<demo::DemoSite> demoSite_;
-  std::unique_ptr<QTemporaryDir> demoFolder_;
+  std::unique_ptr<DemoLaunch> demo_;
 };
 
 }  // namespace vantuo::cli

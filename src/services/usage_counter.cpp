@@ -1,5 +1,6 @@
 #include "services/usage_counter.h"
 
+#include "services/service_address.h"
 #include "session/http_client.h"
 
 #include <QUrl>
@@ -10,13 +11,8 @@ constexpr int kCounterReadTimeoutMs = 60000;
 }
 
 QString CounterAddress(const Settings& settings) {
-  QString base = settings.Text(keys::kCounterHost).trimmed();
+  const QString base = ServiceBaseAddress(settings.Text(keys::kCounterHost));
   if (base.isEmpty()) return {};
-  if (!base.contains(QStringLiteral("://"))) base.prepend(QStringLiteral("http://"));
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  const QUrl url(base, QUrl::StrictMode);
-  const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-  if (!url.isValid() || !web || url.host().isEmpty() || url.hasQuery() || url.hasFragment()) return {};
   const auto encoded = [](const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value.trimmed()));
   };

@@ -13,6 +13,7 @@ NoticeLine::NoticeLine(std::function<void(const QString&)> openLink, QWidget* pa
   setFixedHeight(kHeight);
   setAutoFillBackground(true);
   label_->setObjectName(QStringLiteral("lbSMS"));
+  label_->setTextFormat(Qt::PlainText);
   QFont font = label_->font();
   font.setBold(true);
   font.setPixelSize(19);
@@ -39,6 +40,11 @@ void NoticeLine::ShowNotice(LogColor textColor, LogColor backColor, const QStrin
   label_->move(width(), (kHeight - label_->height()) / 2);
 }
 
+void NoticeLine::StartScrolling() {
+  scrolling_ = true;
+  if (!underMouse_) scrollTimer_.start();
+}
+
 void NoticeLine::ScrollOnePixel() {
   int left = label_->x() - 1;
   if (left <= -label_->width()) left = width();
@@ -49,10 +55,12 @@ bool NoticeLine::eventFilter(QObject* watched, QEvent* event) {
   if (watched == label_) {
     switch (event->type()) {
       case QEvent::Enter:
+        underMouse_ = true;
         scrollTimer_.stop();
         break;
       case QEvent::Leave:
-        scrollTimer_.start();
+        underMouse_ = false;
+        if (scrolling_) scrollTimer_.start();
         break;
       case QEvent::MouseButtonPress:
         if (!link_.isEmpty() && openLink_) openLink_(link_);

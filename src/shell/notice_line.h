@@ -11,9 +11,10 @@ class QLabel;
 
 namespace vantuo {
 
-// The notice line at the foot of the main window (`Panel3`): the label `lbSMS`
-// scrolls from right to left one pixel every 30 ms (`trSMS`), stands still
-// under the mouse, and a click opens the notice's link.
+// View: the notice line at the foot of the main window (`Panel3`): the label
+// `lbSMS` scrolls from right to left one pixel every 30 ms (`trSMS`), stands
+// still under the mouse, and a click opens the notice's link. The text comes
+// from the maker's site, so it is shown as plain text, never as markup.
 class NoticeLine final : public QFrame {
   Q_OBJECT
 
@@ -25,7 +26,7 @@ class NoticeLine final : public QFrame {
 
   // Colours are 0x00BBGGRR values; the text starts outside on the right.
   void ShowNotice(LogColor textColor, LogColor backColor, const QString& link, const QString& text);
-  void StartScrolling() { scrollTimer_.start(); }
+  void StartScrolling();
   // One step of trSMS.
   void ScrollOnePixel();
 
@@ -33,6 +34,7 @@ class NoticeLine final : public QFrame {
   QString text() const;
   QLabel* label() const { return label_; }
   bool Scrolling() const { return scrollTimer_.isActive(); }
+  bool Paused() const { return underMouse_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,6 +44,8 @@ class NoticeLine final : public QFrame {
   QLabel* label_;
   QTimer scrollTimer_;
   QString link_;
+  bool scrolling_ = false;   // started by the window
+  bool underMouse_ = false;  // the text stands still meanwhile
 };
 
 }  // namespace vantuo

@@ -2,11 +2,13 @@
 
 #include "games/built_in_games.h"
 #include "session/scraping.h"
+#include "platform/startup_options.h"
 #include "session/site_session.h"
 #include "shell/about_window.h"
 #include "shell/check_list_box.h"
 #include "shell/companion_programs.h"
 #include "shell/log_panes.h"
+#include "shell/maker_notices.h"
 #include "shell/network_clock.h"
 #include "shell/notice_line.h"
 #include "shell/options_presenter.h"
@@ -197,6 +199,14 @@ void TfrMain::BuildControllers() {
   options_ = new OptionsPresenter({clbUser_, clbFn_, clbHouseUser_, clbHouseFn_, cbLoop_, cbHouseLoop_, seLoopTime_,
                                    seHouseLoopTime_, edtSlave_, edtAddFriend_, cbbUser_, edtPsd_},
                                   textGuard_, *runs_, this);
+  makerNotices_ = std::make_unique<MakerNotices>(
+      settings_, [this] { return runs_->ClientSettingsNow().proxy; },
+      MakerNoticeView{[this](const Notice& notice) {
+                        noticeLine_->ShowNotice(notice.textColor, notice.backColor, notice.link, notice.text);
+                      },
+                      [this](const QString& text, int channel, LogColor color) { Log(text, channel, color); },
+                      [this](const QString& text) { services_.showMessage(text); },
+                      [this](const QString& address) { services_.openAddress(address); }});
   tray_ = new TrayController(this, {[this] { RestoreFromTray(); }, [this] { RequestExit(); },
                                     [this] {
                                       scheduler_.TrayIconClicked();
@@ -445,7 +455,7 @@ void TfrMain::BuildMenus() {
   mmVote_ = mmSet_->addAction(QStringLiteral("投票系统(&V)"));
   mmVote_->setObjectName(QStringLiteral("mmVote"));
   mmVote_->setVisible(false);
-  connect(mmVote_, &QAction::triggered, this, [this] { companions_.StartVote(services_.accounts->Snapshot()); });
+  connect(mmVote_, &QAction::triggered, this, [this] { companions_.StartVote(accountsShown_); });
 
   const QString home = settings_.Text(keys::kMakerHome).trimmed();
   QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
@@ -507,7 +517,7 @@ void TfrMain::ConnectControls() {
 // The creation steps of the main window, in their order.
 void TfrMain::Create() {
   scheduler_.StartClock();  // 1: the clock
-  // 2: the version check arrives with the maker services.
+  // 2: the version check, on a worker once the proxy is known (after 10).
   // 3: the main account's user ID lives with the parking run.
   textGuard_.Guard(edtPsd_);  // 4
   textGuard_.Guard(cbbUser_);
@@ -520,11 +530,12 @@ void TfrMain::Create() {
   tray_->Show();                  // 8
   // 9: the run flags, the house countdown and the clock ticks start cleared.
   runs_->SetProxy(services_.discoverProxy());               // 10
+  makerNotices_->CheckVersionAtStart();                     // 2
   setWindowTitle(kProductName + QLatin1Char(' ') + kWindowVersion);  // 11
   scheduler_.StartTimers();                                 // 12
   ReadInstallOption();                                      // 13
   SetPriceLevel(1);                                         // 14
-  ShowNotice(0x00FF00, 0, settings_.Text(keys::kMakerHome).trimmed(), kBuiltInNotice);  // 15
+  makerNotices_->ShowBuiltIn(kBuiltInNotice);  // 15
   noticeLine_->StartScrolling();
   options_->Refresh();
   SchedulerChanged();
@@ -547,6 +558,14 @@ void TfrMain::ShowAccounts() {
   options_->Refresh();
 }
 
+void TfrMain::ReloadAccounts() {
+  LoadAccounts(*services_.accounts);
+  ShowAccounts();
+  edtPsd_->clear();
+}
+
+void TfrMain::SetAutoInstallApps(bool on) { options_->SetAutoInstallApps(on); }
+
 void TfrMain::LoadRunSettingsIntoControls() {
   RunSettings settings = options_->RunSettingsOfControls();
   if (LoadRunSettings(services_.storage, settings) != kStorageDone) TickFirstOptions(settings);
@@ -559,27 +578,16 @@ void TfrMain::SaveRunSettingsCommand() {
   }
 }
 
-namespace {
-
-std::unique_ptr<QSettings> OpenStartupOptions(const QString& file) {
-  if (!file.isEmpty()) return std::make_unique<QSettings>(file, QSettings::IniFormat);
-  return std::make_unique<QSettings>(QStringLiteral("QMV"), QStringLiteral("vantuo"));
-}
-
-// A missing value counts as false.
-bool Flag(const QSettings& options, const QString& name) { return options.value(name, false).toBool(); }
-
-}  // namespace
-
+// A missing value, or one that is no flag, counts as false.
 void TfrMain::ReadInstallOption() {
   const auto options = OpenStartupOptions(services_.startupOptionsFile);
-  options_->SetAutoInstallApps(!Flag(*options, QStringLiteral("AddToolBar")));
+  options_->SetAutoInstallApps(!StartupFlagOn(*options, startup::kAddToolBar));
 }
 
 StartupOptions TfrMain::ReadStartupOptions() {
   const auto options = OpenStartupOptions(services_.startupOptionsFile);
-  return {Flag(*options, QStringLiteral("AutoCar")), Flag(*options, QStringLiteral("AutoHouse")),
-          Flag(*options, QStringLiteral("AutoMin"))};
+  return {StartupFlagOn(*options, startup::kAutoCar), StartupFlagOn(*options, startup::kAutoHouse),
+          StartupFlagOn(*options, startup::kAutoMin)};
 }
 
 void TfrMain::AttachWindow(Window which, QWidget* window) {
@@ -629,12 +637,15 @@ void TfrMain::ShowPaneOfPage(int page) {
 
 // ---------------------------------------------------------------- runs
 
+// A run walks the accounts the lists show, whose ticks it reads: the account
+// manager may be changing the store meanwhile, and its changes reach the runs
+// when it closes and the lists are rebuilt.
 bool TfrMain::StartParkingRun(RunMode mode) {
   options_->SetRunMode(mode);
-  return runs_->StartParkingRun(services_.accounts->Snapshot());
+  return runs_->StartParkingRun(accountsShown_);
 }
 
-bool TfrMain::StartHouseRun() { return runs_->StartHouseRun(services_.accounts->Snapshot()); }
+bool TfrMain::StartHouseRun() { return runs_->StartHouseRun(accountsShown_); }
 
 void TfrMain::ManualCommand(ManualAction action) {
   if (!scheduler_.CanStartParkingRun()) return;
@@ -653,8 +664,7 @@ void TfrMain::QueryClock() {
                    [this](const QDateTime& time) { scheduler_.SetBeijingClock(time); });
 }
 
-// The notice worker arrives with the maker services.
-void TfrMain::StartNoticeWorker() {}
+void TfrMain::StartNoticeWorker() { makerNotices_->StartPass(); }
 
 // ---------------------------------------------------------------- fruit selling
 
@@ -662,7 +672,7 @@ void TfrMain::StartNoticeWorker() {}
 // list.
 void TfrMain::SellAllFruit() {
   JobRequest request;
-  request.accounts = services_.accounts->Snapshot();
+  request.accounts = accountsShown_;
   request.accountTicks = clbHouseUser_->CheckedStates();
   StartJob(RunKind::Selling, std::move(request), *btnSell_);
 }

@@ -31,6 +31,7 @@ class QTextEdit;
 namespace vantuo {
 
 class CheckListBox;
+class MakerNotices;
 class NoticeLine;
 class OptionsPresenter;
 class RunController;
@@ -60,6 +61,12 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   void AttachWindow(Window which, QWidget* window);
   // Fills the three account lists from the account store, all ticked.
   void ShowAccounts();
+  // The account manager has closed: "user.db" again into the three lists,
+  // all ticked, and the password box emptied.
+  void ReloadAccounts();
+  // "不自动添加组件" of the start-up options, at once.
+  void SetAutoInstallApps(bool on);
+  const MakerNotices& makerNotices() const { return *makerNotices_; }
   // Shows a notice in the notice line (colours 0x00BBGGRR).
   void ShowNotice(LogColor textColor, LogColor backColor, const QString& link, const QString& text);
   // "退出程序(&X)": the next close really closes.
@@ -134,6 +141,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   QtSchedulerTimer startupTimer_;
   Scheduler scheduler_;
   std::unique_ptr<RunController> runs_;
+  std::unique_ptr<MakerNotices> makerNotices_;  // waits for its workers before runs_ goes
   OptionsPresenter* options_ = nullptr;
   TrayController* tray_ = nullptr;
   std::unique_ptr<StatsPresenter> stats_;

@@ -24,6 +24,7 @@ QString ListEditMessage(ListEdit result) {
     case ListEdit::AlreadyAdded: return QStringLiteral("已经添加过！");
     case ListEdit::BadInput: return QStringLiteral("输入有误！");
     case ListEdit::NotFound: return QStringLiteral("没有此ID！");
+    case ListEdit::NoTarget: return QStringLiteral("请选择要保护的对象！");
   }
   return {};
 }
@@ -68,6 +69,20 @@ ListEdit AddShield(BiteShieldGroups& groups, const QString& protectedId, const Q
   }
   if (!IsValidFriendId(protector)) return ListEdit::BadInput;
   group->protectingIds.append(protector);
+  return ListEdit::Done;
+}
+
+ListEdit AddProtectedId(BiteShieldGroups& groups, const QString& id) {
+  if (StandsInShieldTree(groups, id)) return ListEdit::AlreadyAdded;
+  if (!IsValidFriendId(id)) return ListEdit::BadInput;
+  groups.append({id, {}});
+  return ListEdit::Done;
+}
+
+ListEdit AddProtectingId(BiteShieldGroups& groups, qsizetype group, const QString& id) {
+  if (group < 0 || group >= groups.size()) return ListEdit::NoTarget;
+  if (!IsValidFriendId(id)) return ListEdit::BadInput;
+  groups[group].protectingIds.append(id);
   return ListEdit::Done;
 }
 

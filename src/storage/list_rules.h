@@ -15,6 +15,7 @@ enum class ListEdit {
   AlreadyAdded,  // "已经添加过！" — tested before the input itself
   BadInput,      // "输入有误！"
   NotFound,
+  NoTarget,      // "请选择要保护的对象！" — a protecting ID needs a protected ID to go under
 };
 
 // The message box text of a refused edit; empty for Done.
@@ -35,6 +36,13 @@ bool MoveDown(QStringList& entries, qsizetype index);
 ListEdit AddShield(BiteShieldGroups& groups, const QString& protectedId, const QString& protector);
 ListEdit RemoveShield(BiteShieldGroups& groups, const QString& protectedId);
 bool StandsInShieldTree(const BiteShieldGroups& groups, const QString& id);
+
+// The protection editor's two additions, one node at a time: a protected ID
+// on its own (the duplicate test over the whole tree first, then the number
+// test), and a protecting ID under the group at index (no duplicate test;
+// NoTarget when there is no such group, tested before the number).
+ListEdit AddProtectedId(BiteShieldGroups& groups, const QString& id);
+ListEdit AddProtectingId(BiteShieldGroups& groups, qsizetype group, const QString& id);
 
 enum class AccountEdit {
   Done,

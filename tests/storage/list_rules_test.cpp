@@ -55,6 +55,45 @@ TEST(ListRules, ShieldGroupsGrowUnderTheirProtectedId) {
   EXPECT_TRUE(groups.isEmpty());
 }
 
+// The protection editor adds one node at a time: 1 protected by 2, and 3 on
+// its own, before each case.
+TEST(ListRules, TheProtectionTreeGrowsOneNodeAtATime) {
+  const QString one = QStringLiteral("1");
+  const struct {
+    const char* name;
+    bool protecting;  // else a protected ID
+    qsizetype group;
+    QString id;
+    ListEdit expected;
+  } cases[] = {
+      {"new protected ID", false, -1, QStringLiteral("0012"), ListEdit::Done},
+      {"protected ID already protected", false, -1, one, ListEdit::AlreadyAdded},
+      {"protected ID that stands as a protecting ID", false, -1, QStringLiteral("2"), ListEdit::AlreadyAdded},
+      {"duplicate before the number test", false, -1, QStringLiteral("3"), ListEdit::AlreadyAdded},
+      {"protected ID no number", false, -1, QStringLiteral("4x"), ListEdit::BadInput},
+      {"protected ID zero", false, -1, QStringLiteral("0"), ListEdit::BadInput},
+      {"protecting ID twice under one", true, 0, QStringLiteral("2"), ListEdit::Done},
+      {"protecting ID equal to a protected one", true, 1, one, ListEdit::Done},
+      {"protecting ID without a group", true, -1, QStringLiteral("5"), ListEdit::NoTarget},
+      {"no group comes before the number test", true, 2, QStringLiteral("x"), ListEdit::NoTarget},
+      {"protecting ID beyond the range", true, 0, QStringLiteral("2147483648"), ListEdit::BadInput},
+  };
+  for (const auto& c : cases) {
+    BiteShieldGroups groups{{one, {QStringLiteral("2")}}, {QStringLiteral("3"), {}}};
+    const BiteShieldGroups before = groups;
+    const ListEdit result = c.protecting ? AddProtectingId(groups, c.group, c.id) : AddProtectedId(groups, c.id);
+    EXPECT_EQ(result, c.expected) << c.name;
+    if (c.expected != ListEdit::Done) {
+      EXPECT_EQ(groups, before) << c.name;
+    } else if (c.protecting) {
+      EXPECT_EQ(groups[c.group].protectingIds.last(), c.id) << c.name;
+    } else {
+      EXPECT_EQ(groups.last(), (ShieldGroup{c.id, {}})) << c.name;
+    }
+  }
+  EXPECT_EQ(ListEditMessage(ListEdit::NoTarget), QStringLiteral("请选择要保护的对象！"));
+}
+
 TEST(ListRules, AccountsKeepTheirOrderWhenOneBecomesMain) {
   AccountList accounts;
   EXPECT_EQ(AddAccount(accounts, QStringLiteral(" a@x "), QStringLiteral("p")), AccountEdit::Done);

@@ -1,0 +1,72 @@
+#include "shell/dialog_frame.h"
+
+#include "shell/about_window.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace vantuo {
+
+void SetUpDialogWindow(QWidget& dialog, const QString& objectName, const QString& caption) {
+  dialog.setObjectName(objectName);
+  dialog.setWindowTitle(caption);
+  dialog.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  dialog.setWindowModality(Qt::NonModal);
+}
+
+void FixSize(QWidget& dialog) {
+  dialog.adjustSize();
+  dialog.setFixedSize(dialog.sizeHint());
+}
+
+void CentreOn(QWidget& dialog, const QWidget* owner) {
+  QRect area;
+  if (owner && owner->isVisible()) {
+    area = owner->frameGeometry();
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  } else {
+    return;
+  }
+  dialog.move(area.center() - dialog.rect().center());
+}
+
+MessageFunction MessageOrBox(MessageFunction given, QWidget* dialog) {
+  if (given) return given;
+  return [dialog = QPointer<QWidget>(dialog)](const QString& text) {
+    QMessageBox::information(dialog, kProductName, text);
+  };
+}
+
+void IdKeyFilter::Watch(QLineEdit* box) {
+  box->setAttribute(Qt::WA_InputMethodEnabled, false);
+  box->installEventFilter(this);
+}
+
+namespace {
+
+bool IsDigitKey(const QKeyEvent& key) {
+  const QString text = key.text();
+  return text.size() == 1 && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9');
+}
+
+bool IsCtrlLetter(const QKeyEvent& key) {
+  return key.modifiers().testFlag(Qt::ControlModifier) && key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z;
+}
+
+}  // namespace
+
+bool IdKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  pasteFlag_ = key.modifiers().testFlag(Qt::ControlModifier) && key.key() == Qt::Key_V;
+  if (pasteFlag_ || key.key() == Qt::Key_Backspace) return false;
+  if (IsCtrlLetter(key) || key.matches(QKeySequence::Paste)) return true;
+  if (key.text().isEmpty()) return false;  // types nothing
+  return !IsDigitKey(key);
+}
+
+}  // namespace vantuo
