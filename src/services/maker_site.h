@@ -36,17 +36,17 @@ enum class NoticeFetch {
 };
 
 // Colours are Windows colour values, 0x00BBGGRR.
-struct Notice {
+struct MakerNotice {
   QString text;
   QString link;
   quint32 textColor = 0x00FF00;
   quint32 backColor = 0;
-  friend bool operator==(const Notice&, const Notice&) = default;
+  friend bool operator==(const MakerNotice&, const MakerNotice&) = default;
 };
 
 struct NoticeRead {
   NoticeFetch status = NoticeFetch::Unusable;
-  Notice notice;  // for New
+  MakerNotice notice;  // for New
 };
 
 // Where the maker's pages are and how they are asked for.

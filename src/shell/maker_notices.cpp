@@ -51,7 +51,7 @@ void MakerNotices::StartPass() {
   });
 }
 
-void MakerNotices::TakeOver(quint64 pass, const Notice& notice) {
+void MakerNotices::TakeOver(quint64 pass, const MakerNotice& notice) {
   if (pass < lastShownPass_ || notice.text == shown_.text) return;
   lastShownPass_ = pass;
   shown_ = notice;

@@ -24,7 +24,7 @@ inline const QString kUpdateMessage = QStringLiteral("版本需要升级，请�
 
 // What the controller shows through; called on the window's thread.
 struct MakerNoticeView {
-  std::function<void(const Notice& notice)> showNotice;
+  std::function<void(const MakerNotice& notice)> showNotice;
   std::function<void(const QString& text, int channel, LogColor color)> log;
   std::function<void(const QString& text)> showMessage;
   std::function<void(const QString& address)> openAddress;
@@ -52,7 +52,7 @@ class MakerNotices final : public QObject {
   // shown one already.
   void StartPass();
 
-  const Notice& Shown() const { return shown_; }
+  const MakerNotice& Shown() const { return shown_; }
   bool Working() const { return !workers_.isEmpty(); }
 
  private:
@@ -60,12 +60,12 @@ class MakerNotices final : public QObject {
   void Launch(std::function<void()> work);
   // Carries task to the window's thread; the worker goes on.
   void HandOver(std::function<void()> task);
-  void TakeOver(quint64 pass, const Notice& notice);
+  void TakeOver(quint64 pass, const MakerNotice& notice);
 
   const Settings& settings_;
   const std::function<ProxySettings()> proxy_;
   const MakerNoticeView view_;
-  Notice shown_;
+  MakerNotice shown_;
   quint64 passesStarted_ = 0;
   quint64 lastShownPass_ = 0;
   QList<QThread*> workers_;

@@ -201,7 +201,7 @@ void TfrMain::BuildControllers() {
                                   textGuard_, *runs_, this);
   makerNotices_ = std::make_unique<MakerNotices>(
       settings_, [this] { return runs_->ClientSettingsNow().proxy; },
-      MakerNoticeView{[this](const Notice& notice) {
+      MakerNoticeView{[this](const MakerNotice& notice) {
                         noticeLine_->ShowNotice(notice.textColor, notice.backColor, notice.link, notice.text);
                       },
                       [this](const QString& text, int channel, LogColor color) { Log(text, channel, color); },

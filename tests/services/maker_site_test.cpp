@@ -41,7 +41,7 @@ TEST(MakerPages, ANoticeIsTakenOverWholeOrNotAtAll) {
     const char* name;
     QString page;
     NoticeFetch status;
-    Notice notice;
+    MakerNotice notice;
   } cases[] = {
       {"a new notice", NoticePage("新版本发布", "http://maker.example/news", "255", "16777215"), NoticeFetch::New,
        {QStringLiteral("新版本发布"), QStringLiteral("http://maker.example/news"), 255, 0xFFFFFF}},
@@ -111,7 +111,7 @@ TEST(MakerSite, AsksBothPagesOverHttp) {
   EXPECT_EQ(CheckVersion(site), VersionCheck::Current);
   const NoticeRead read = FetchNotice(site, QStringLiteral("欢迎"));
   EXPECT_EQ(read.status, NoticeFetch::New);
-  EXPECT_EQ(read.notice, (Notice{QStringLiteral("今日公告"), kHome, 255, 0}));
+  EXPECT_EQ(read.notice, (MakerNotice{QStringLiteral("今日公告"), kHome, 255, 0}));
   EXPECT_EQ(FetchNotice(site, QStringLiteral("今日公告")).status, NoticeFetch::Same);
   EXPECT_EQ(maker.Asked(), (QStringList{QStringLiteral("/maker/ver.aspx"), QStringLiteral("/maker/sms.aspx"),
                                         QStringLiteral("/maker/sms.aspx")}));

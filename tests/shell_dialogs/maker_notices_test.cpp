@@ -108,7 +108,7 @@ TEST_F(MakerNoticesTest, TheNoticeWorkerComesEvery600TicksAndShowsANewNotice) {
   EXPECT_EQ(label->x(), Line().width());
   EXPECT_EQ(Line().link(), QStringLiteral("http://maker.example/news"));
   EXPECT_EQ(window->makerNotices().Shown(),
-            (Notice{QStringLiteral("新版本已发布"), QStringLiteral("http://maker.example/news"), 255, 16711680}));
+            (MakerNotice{QStringLiteral("新版本已发布"), QStringLiteral("http://maker.example/news"), 255, 16711680}));
   QTest::mouseClick(label, Qt::LeftButton);
   EXPECT_EQ(events, QStringList{QStringLiteral("open:http://maker.example/news")});
 }
