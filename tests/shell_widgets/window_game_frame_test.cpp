@@ -35,7 +35,7 @@ TEST(WindowGameFrame, ATestGameRunsFromBothButtons) {
   Settings settings;
   settings.Set(keys::kSiteRoot, site.root());
   AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
-  const demo::DemoAccount& account = site.Accounts().front();
+  const demo::DemoAccount account = site.Accounts().front();  // a copy: Accounts() returns a temporary
   AccountList accounts;
   accounts.Append(account.email, account.password);
   ASSERT_EQ(store.Save(accounts), kStorageDone);
