@@ -65,7 +65,7 @@ QString AutostartEntryText(const QString& program);
 // unquoted and unescaped); nothing when there is no such key or the entry is
 // hidden.
 std::optional<QString> ProgramOfDesktopEntry(const QString& text);
-// One argument of an "Exec" value, quoted as the desktop-entry specification
+// One argument of an "Exec" value, quoted as desktop entries want it
 // asks and escaped as a string value of the file.
 QString ExecArgument(const QString& argument);
 

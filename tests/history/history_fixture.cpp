@@ -45,32 +45,32 @@ QStringList SqlWarnings::Caught() const {
   return warnings;
 }
 
-TurnRecord MakeTurn(const TurnSpec& spec) {
+TurnRecord MakeTurn(const TurnShape& shape) {
   TurnRecord turn;
-  turn.kind = spec.kind;
-  turn.email = spec.email;
-  turn.secondPass = spec.secondPass;
-  turn.startedAt = spec.at - 30;
-  turn.endedAt = spec.at;
-  turn.loggedIn = spec.loggedIn;
-  turn.steps = spec.loggedIn ? QStringList{QStringLiteral("park")} : QStringList{};
-  turn.cashBefore = spec.cashBefore;
-  turn.cashAfter = spec.cashAfter;
-  turn.gained = spec.gained;
-  turn.requests = spec.loggedIn ? 6 : 3;
-  turn.outcome = spec.loggedIn ? TurnOutcome::Done : TurnOutcome::LoginFailed;
-  turn.failure = spec.loggedIn ? QString() : QStringLiteral("登录失败");
+  turn.kind = shape.kind;
+  turn.email = shape.email;
+  turn.secondPass = shape.secondPass;
+  turn.startedAt = shape.at - 30;
+  turn.endedAt = shape.at;
+  turn.loggedIn = shape.loggedIn;
+  turn.steps = shape.loggedIn ? QStringList{QStringLiteral("park")} : QStringList{};
+  turn.cashBefore = shape.cashBefore;
+  turn.cashAfter = shape.cashAfter;
+  turn.gained = shape.gained;
+  turn.requests = shape.loggedIn ? 6 : 3;
+  turn.outcome = shape.loggedIn ? TurnOutcome::Done : TurnOutcome::LoginFailed;
+  turn.failure = shape.loggedIn ? QString() : QStringLiteral("登录失败");
   return turn;
 }
 
-void HistoryFolder::Run(RunKind kind, const QVector<TurnSpec>& turns, RunOutcome outcome) {
+void HistoryFolder::Run(RunKind kind, const QVector<TurnShape>& turns, RunOutcome outcome) {
   const qint64 start = turns.isEmpty() ? 1'700'000'000 : turns.front().at - 60;
   std::unique_ptr<RunRecording> recording = store.BeginRun(kind, start);
   if (!recording) return;
   qint64 end = start;
-  for (const TurnSpec& spec : turns) {
-    recording->Turn(MakeTurn(spec));
-    end = spec.at;
+  for (const TurnShape& shape : turns) {
+    recording->Turn(MakeTurn(shape));
+    end = shape.at;
   }
   recording->End(outcome, end + 1);
 }

@@ -39,7 +39,7 @@ class SqlWarnings {
   QStringList Caught() const;
 };
 
-struct TurnSpec {
+struct TurnShape {
   QString email{};
   bool loggedIn = true;
   qint64 at = 1'700'000'000;
@@ -49,7 +49,7 @@ struct TurnSpec {
   RunKind kind = RunKind::Parking;
   bool secondPass = false;
 };
-TurnRecord MakeTurn(const TurnSpec& spec);
+TurnRecord MakeTurn(const TurnShape& shape);
 
 class HistoryFolder {
  public:
@@ -57,7 +57,7 @@ class HistoryFolder {
   ~HistoryFolder() { store.RemoveNoticeSink(&sink); }
 
   // One whole run of these turns, started a minute before the first.
-  void Run(RunKind kind, const QVector<TurnSpec>& turns, RunOutcome outcome = RunOutcome::Finished);
+  void Run(RunKind kind, const QVector<TurnShape>& turns, RunOutcome outcome = RunOutcome::Finished);
 
   // The values of the first column of a query, read through a connection of
   // this thread.

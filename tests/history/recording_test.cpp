@@ -112,13 +112,13 @@ TEST_P(FailedLoginsInARow, CountOncePerRunAndNoticeTheThird) {
   HistoryFolder history;
   qint64 at = kT;
   for (const QVector<bool>& logIns : GetParam().runs) {
-    QVector<TurnSpec> turns;
+    QVector<TurnShape> turns;
     for (qsizetype i = 0; i < logIns.size(); ++i) {
-      TurnSpec spec{kA, logIns.at(i), at += 60};
-      spec.secondPass = i > 0;
-      turns << spec;
+      TurnShape shape{kA, logIns.at(i), at += 60};
+      shape.secondPass = i > 0;
+      turns << shape;
     }
-    turns << TurnSpec{kB, true, at += 60};  // another account logs in every run
+    turns << TurnShape{kB, true, at += 60};  // another account logs in every run
     history.Run(RunKind::Parking, turns);
   }
   EXPECT_EQ(history.Value(QStringLiteral("SELECT failed_logins FROM accounts WHERE email = 'a@x.cn'")).toInt(),
