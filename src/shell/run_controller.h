@@ -7,9 +7,9 @@
 
 #include "run/run_host.h"
 #include "run/worker_pool.h"
-#include "shell/scheduler.h"
+#include "schedule/scheduler.h"
+#include "schedule/ui_hand_over.h"
 #include "shell/shell_services.h"
-#include "shell/ui_hand_over.h"
 
 #include <QObject>
 

@@ -3,8 +3,8 @@
 #include "platform/settings.h"
 #include "run/run_host.h"
 #include "run/worker_pool.h"
+#include "schedule/scheduler.h"
 #include "session/client_settings.h"
-#include "shell/scheduler.h"
 #include "storage/list_stores.h"
 
 #include <QStringList>
