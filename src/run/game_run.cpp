@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <chrono>
+
 namespace vantuo {
 namespace {
 
@@ -17,18 +19,22 @@ StepSlot SlotOfManualAction(ManualAction action) {
   return StepSlot::Park;
 }
 
-// The accounts and steps of one run.
+// The accounts and steps of one run; counts them in the run's summary.
 class CycleRunner {
  public:
   CycleRunner(RunKind kind, RunContext& context, const ClientSettings& client, const GameRegistry& games,
-              const AccountList& accounts)
+              const AccountList& accounts, RunSummary& summary)
       : kind_(kind),
         context_(context),
         host_(context.host()),
         session_(client),
         games_(games),
         accounts_(accounts),
-        unfinished_(accounts.count()) {}
+        unfinished_(accounts.count()),
+        summary_(summary) {}
+  ~CycleRunner() { summary_.requestsSent = session_.RequestsSent(); }
+  CycleRunner(const CycleRunner&) = delete;
+  CycleRunner& operator=(const CycleRunner&) = delete;
 
   // True when the run ought to arm its next run once it has ended.
   bool Run() {
@@ -58,6 +64,7 @@ class CycleRunner {
         }
       });
       ++served;
+      ++summary_.accountsServed;
     }
   }
 
@@ -91,6 +98,7 @@ class CycleRunner {
       return;
     }
     AccountPlay play{session_, context_, kind_, email, password};
+    ++summary_.accountsServed;
     Turn(play, [&] {
       for (const StepSpec* step : games_.StepsIn(kind_, SlotOfManualAction(options.manualAction))) {
         if (step->play) PlayStep(*step, play);
@@ -112,10 +120,11 @@ class CycleRunner {
   // missing) before its steps.
   template <typename Steps>
   void Turn(const AccountPlay& play, Steps&& steps) {
-    AccountTurn(context_, session_, PaneOf(kind_), play.email, play.password, [&] {
+    const bool loggedIn = AccountTurn(context_, session_, PaneOf(kind_), play.email, play.password, [&] {
       EnterApp(HomeGameOf(kind_));
       steps();
     });
+    if (!loggedIn) ++summary_.loginsFailed;
   }
 
   void EnterApp(const QString& id) {
@@ -130,10 +139,12 @@ class CycleRunner {
   const GameRegistry& games_;
   const AccountList& accounts_;
   QVector<QSet<const StepSpec*>> unfinished_;
+  RunSummary& summary_;
 };
 
-template <typename Body>
-RunOutcome Framed(RunKind kind, RunContext& context, const GameRegistry& games, Body&& body) {
+// ending sees the outcome just before the host's RunEnded.
+template <typename Body, typename Ending>
+RunOutcome Framed(RunKind kind, RunContext& context, const GameRegistry& games, Body&& body, Ending&& ending) {
   RunHost& host = context.host();
   RunOutcome outcome = RunOutcome::Failed;
   try {
@@ -154,6 +165,10 @@ RunOutcome Framed(RunKind kind, RunContext& context, const GameRegistry& games, 
     }
   }
   try {
+    ending(outcome);
+  } catch (...) {
+  }
+  try {
     host.RunEnded(kind);
   } catch (...) {
   }
@@ -168,18 +183,31 @@ const QVector<bool>& AccountTicksOf(RunKind kind, const RunOptions& options) {
 
 RunOutcome RunCycle(RunKind kind, RunContext& context, const ClientSettings& client, const GameRegistry& games,
                     const AccountList& accounts) {
-  return Framed(kind, context, games, [&] {
-    const bool arm = CycleRunner(kind, context, client, games, accounts).Run();
+  using SteadyClock = std::chrono::steady_clock;
+  const SteadyClock::time_point started = SteadyClock::now();
+  RunSummary summary;
+  summary.kind = kind;
+  const auto body = [&] {
+    const bool arm = CycleRunner(kind, context, client, games, accounts, summary).Run();
     if (context.StopRequested()) return;
     if (arm) context.host().ArmCycle(kind);
     CountUsage(context.settings(), client);
+  };
+  return Framed(kind, context, games, body, [&](RunOutcome outcome) {
+    summary.outcome = outcome;
+    summary.moneyGained = context.MoneyGained();
+    summary.durationMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started).count();
+    context.host().RunSummarised(summary);
   });
 }
 
 RunOutcome RunJob(RunKind kind, RunContext& context, const GameRegistry& games, const JobRequest& request) {
-  return Framed(kind, context, games, [&] {
-    if (const JobSpec* job = games.Job(kind)) job->run(context, request);
-  });
+  return Framed(
+      kind, context, games, [&] {
+        if (const JobSpec* job = games.Job(kind)) job->run(context, request);
+      },
+      [](RunOutcome) {});
 }
 
 }  // namespace vantuo

@@ -9,16 +9,11 @@
 // a manual one does not) and is reported to the usage counter. Never throws.
 
 #include "run/game_registry.h"
+#include "run/run_summary.h"
 #include "session/client_settings.h"
 #include "storage/records.h"
 
 namespace vantuo {
-
-enum class RunOutcome {
-  Finished,  // got to its end
-  Stopped,   // a stop request ended it early
-  Failed,    // a failure escaped a step
-};
 
 // An automatic run: every ticked account in list order, its steps in slot
 // order, then a second pass for the accounts a step left unfinished. A

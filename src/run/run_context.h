@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace vantuo {
 
@@ -32,6 +33,16 @@ class RunContext {
   void RequestStop() { stop_.Request(); }
   bool StopRequested() const { return stop_.Requested(); }
 
+  // A step that knows what the account gained in the game's money (the
+  // profit of its cash lines) adds it here, for the run's summary.
+  void NoteMoneyGained(qint64 amount) const {
+    moneyGained_.fetch_add(amount);
+    moneyKnown_.store(true);
+  }
+  std::optional<qint64> MoneyGained() const {
+    return moneyKnown_.load() ? std::optional<qint64>(moneyGained_.load()) : std::nullopt;
+  }
+
   // "[hh:nn:ss]" of now.
   QString Stamp() const { return LogStamp(clock_.LocalTime()); }
   // A stamped line.
@@ -46,6 +57,8 @@ class RunContext {
   double pauseScale_;
   std::function<void(int)> pauseObserver_;
   StopSignal stop_;
+  mutable std::atomic<qint64> moneyGained_{0};
+  mutable std::atomic<bool> moneyKnown_{false};
 };
 
 }  // namespace vantuo

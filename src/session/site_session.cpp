@@ -104,6 +104,7 @@ bool SiteSession::EnsureClient() {
 const HttpReply* SiteSession::Send(Method method, const QString& pathAndQuery, const QStringList& form) {
   if (!EnsureClient()) return nullptr;
   const QByteArray url = (settings_.siteRoot + pathAndQuery).toUtf8();
+  ++requestsSent_;
   const HttpReply& reply = method == Method::Get ? client_->Get(url) : client_->Post(url, EncodeForm(form));
   finalAddress_ = reply.effectiveUrl;
   return reply.ok() ? &reply : nullptr;

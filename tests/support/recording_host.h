@@ -27,12 +27,15 @@ class RecordingHost final : public RunHost {
   void RunBegan(RunKind kind) override { Hook(kind == RunKind::House ? QStringLiteral("BeginHouseRun") : QStringLiteral("BeginParkingRun")); }
   void ArmCycle(RunKind kind) override { Hook(kind == RunKind::House ? QStringLiteral("ArmHouseCycle") : QStringLiteral("ArmParkingCycle")); }
   void RunEnded(RunKind kind) override { Hook(kind == RunKind::House ? QStringLiteral("EndHouseRun") : QStringLiteral("EndParkingRun")); }
+  void RunSummarised(const RunSummary& summary) override;
 
   QVector<PaneLine> Pane(int channel) const;
   // The texts of a pane, with their time stamps cut off.
   QStringList Texts(int channel) const;
   // The hooks by their names of old: "BeginParkingRun", "ArmHouseCycle", ...
   QStringList Hooks() const;
+  // The run summaries, each with the number of hooks called before it.
+  QVector<QPair<RunSummary, qsizetype>> Summaries() const;
 
  protected:
   void DeliverLog(const QString& text, int channel, LogColor color) override;
@@ -43,6 +46,7 @@ class RecordingHost final : public RunHost {
   mutable QMutex lock_;
   std::array<QVector<PaneLine>, 3> panes_;
   QStringList hooks_;
+  QVector<QPair<RunSummary, qsizetype>> summaries_;
 };
 
 // "[12:34:56]text" -> "text"; other text unchanged.

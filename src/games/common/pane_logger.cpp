@@ -16,6 +16,7 @@ void PaneLogger::Cash(const QString& cash) const { Blue(QStringLiteral("我的�
 void PaneLogger::CashWithProfit(const QString& cash, qint64 profit, ProfitSpacing spacing) const {
   const QString opener = spacing == ProfitSpacing::Spaced ? QStringLiteral("元 [盈利:") : QStringLiteral("元[盈利:");
   Blue(QStringLiteral("我的现金:") + cash + opener + QString::number(profit) + QStringLiteral("元]"));
+  context_.NoteMoneyGained(profit);
 }
 
 void PaneLogger::Banner(const QString& text) const {
