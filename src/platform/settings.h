@@ -82,6 +82,7 @@ inline const QString kCounterI = QStringLiteral("counter/i");
 inline const QString kCounterC = QStringLiteral("counter/c");
 inline const QString kTicketExemptNames = QStringLiteral("parking/ticket_exempt_names");
 inline const QString kStorageDelta = QStringLiteral("storage/delta");
+inline const QString kLogKeepDays = QStringLiteral("log/keep_days");
 }  // namespace keys
 
 // The folder both the desktop program and vantuo-cli use when none is given:
