@@ -62,11 +62,13 @@ int main(int argc, char** argv) {
   const StorageLocation location = StorageLocation::InFolder(dataFolder, settings);
   ListStores stores(location);
   SystemClock runClock;
+  LogFile logFile(dataFolder, settings, runClock);
 
   ShellServices services;
   services.settings = &settings;
   services.storage = location;
   services.accounts = &stores.accounts;
+  services.logFile = &logFile;
   services.makeRun = [&runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,
                                                       WorkerPool& workers) -> std::unique_ptr<RunStarter> {
     return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, &stores}), host, runClock, settings);
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
   // Exiting ends the program at once: runs still active stop where they are,
   // without waiting for the requests they have under way.
   instance.Release();
+  logFile.Flush();  // the lines still held: the destructors are skipped
   std::fflush(nullptr);
   std::_Exit(status);
 }

@@ -6,6 +6,7 @@
 #include "cli/storage_commands.h"
 #include "demosite/demo_site.h"
 #include "games/built_in_games.h"
+#include "logs/log_file.h"
 #include "run/run_context.h"
 #include "session/site_session.h"
 #include "storage/list_stores.h"
@@ -102,8 +103,13 @@ int CliProgram::Dispatch(const QStringList& command) {
   return 2;
 }
 
+LogFile& CliProgram::PaneLog() {
+  if (!logFile_) logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_);
+  return *logFile_;
+}
+
 int CliProgram::RunCheckSite() {
-  ConsoleHost host(out_, options_.logFormat);
+  ConsoleHost host(out_, options_.logFormat, &PaneLog());
   SystemClock clock;
   const RunContext context(host, clock, settings_, options_.pauseScale);
   if (CheckSiteReachable(ClientSettingsFrom(settings_, demoSite_ != nullptr))) return 0;
@@ -117,7 +123,8 @@ int CliProgram::RunGame(const QStringList& command) {
     err_ << "vantuo-cli: the account list cannot be read\n";
     return 1;
   }
-  ConsoleHost host(out_, options_.logFormat);
+  ConsoleHost host(out_, options_.logFormat, &PaneLog());
+  host.NoteSecrets(accounts.Snapshot().passwords);
   SystemClock clock;
   RunContext context(host, clock, settings_, options_.pauseScale);
   const ClientSettings client = ClientSettingsFrom(settings_, demoSite_ != nullptr);

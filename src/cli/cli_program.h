@@ -1,7 +1,9 @@
 #pragma once
 
 #include "cli/cli_options.h"
+#include "logs/log_file.h"
 #include "platform/settings.h"
+#include "run/clock.h"
 
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -34,6 +36,8 @@ class CliProgram {
   int RunCheckSite();
   int RunGame(const QStringList& command);
   int RunDemoTour();
+  // The log file of the pane lines, made at its first use.
+  LogFile& PaneLog();
 
   CliOptions options_;
   QTextStream& out_;
@@ -43,6 +47,8 @@ class CliProgram {
   Settings settings_;
   std::unique_ptr<demo::DemoSite> demoSite_;
   std::unique_ptr<QTemporaryDir> demoFolder_;
+  SystemClock logClock_;
+  std::unique_ptr<LogFile> logFile_;  // after the demo folder: it goes first
 };
 
 }  // namespace vantuo::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logs/log_file.h"
 #include "platform/settings.h"
 #include "run/run_host.h"
 #include "run/worker_pool.h"
@@ -32,6 +33,7 @@ struct ShellServices {
   const Settings* settings = nullptr;  // required, outlives the window
   StorageLocation storage;             // where "config.db" lives
   AccountStore* accounts = nullptr;    // required, outlives the window
+  LogFile* logFile = nullptr;          // where the pane lines are kept; none when null
   // The start-up options ("AutoCar", "AutoHouse", "AutoMin", "AddToolBar"): an
   // INI file, or when empty the user's settings of "QMV"/"vantuo".
   QString startupOptionsFile;

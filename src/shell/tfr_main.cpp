@@ -173,7 +173,7 @@ void TfrMain::BuildControllers() {
       PaneSink{[this](const QString& text, int channel, LogColor color) { ShowLogLine(text, channel, color); },
                [this] { RemoveLastPaneLine(*reCarInfo_); },
                [this](const QString& fragment) { RemoveRecentPaneLines(*reCarInfo_, fragment); }},
-      settings_, clock_);
+      settings_, clock_, services_.logFile);
   runs_->MakeRuns(services_);
   options_ = new OptionsPresenter({clbUser_, clbFn_, clbHouseUser_, clbHouseFn_, cbLoop_, cbHouseLoop_, seLoopTime_,
                                    seHouseLoopTime_, edtSlave_, edtAddFriend_, cbbUser_, edtPsd_},
