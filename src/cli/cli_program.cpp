@@ -3,6 +3,7 @@
 #include "cli/console_host.h"
 #include "cli/house_command.h"
 #include "cli/parking_command.h"
+#include "cli/service_command.h"
 #include "cli/storage_commands.h"
 #include "demosite/demo_site.h"
 #include "games/built_in_games.h"
@@ -10,6 +11,7 @@
 #include "run/run_context.h"
 #include "session/site_session.h"
 #include "storage/list_stores.h"
+#include "storage/run_settings.h"
 
 #include <QDir>
 
@@ -18,6 +20,14 @@ namespace {
 
 constexpr quint32 kDemoSeed = 1;
 constexpr int kDemoAccounts = 5;
+
+// Park and ticket; move house and send the pets to work; both cycles on.
+RunSettings DemoRunSettings() {
+  RunSettings run;
+  run.parking.options[0] = run.parking.options[1] = true;
+  run.house.options[0] = run.house.options[2] = true;
+  return run;
+}
 
 ClientSettings ClientSettingsFrom(const Settings& settings, bool loopbackDemo) {
   ClientSettings client = ReadClientSettings(settings);
@@ -77,12 +87,14 @@ bool CliProgram::PrepareDataFolder() {
   for (const QString& assignment : options_.settingOverrides) settings_.Override(assignment);
   if (!options_.site.isEmpty()) settings_.Set(keys::kSiteRoot, options_.site);
 
-  // A fresh demo folder starts with the demo site's accounts.
+  // A fresh demo folder starts with the demo site's accounts, and run
+  // settings that play what the tour plays.
   if (demoSite_ && demoFolder_) {
-    AccountStore accounts(StorageLocation::InFolder(dataFolder_, settings_));
+    const StorageLocation location = StorageLocation::InFolder(dataFolder_, settings_);
+    AccountStore accounts(location);
     AccountList list;
     for (const demo::DemoAccount& account : demoSite_->Accounts()) list.Append(account.email, account.password);
-    if (accounts.Save(list) != kStorageDone) {
+    if (accounts.Save(list) != kStorageDone || SaveRunSettings(location, DemoRunSettings()) != kStorageDone) {
       err_ << "vantuo-cli: the demo accounts could not be written\n";
       return false;
     }
@@ -99,6 +111,10 @@ int CliProgram::Dispatch(const QStringList& command) {
     return 2;
   }
   if (name == QLatin1String("parking") || name == QLatin1String("house")) return RunGame(command);
+  if (name == QLatin1String("run")) {
+    return RunCyclesCommand(command, {dataFolder_, settings_, ClientSettingsFrom(settings_, demoSite_ != nullptr),
+                                      options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
+  }
   err_ << "vantuo-cli: unknown command " << name << " (vantuo-cli --help shows the usage)\n";
   return 2;
 }
