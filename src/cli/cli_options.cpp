@@ -101,6 +101,7 @@ QString UsageText() {
       "  parking --manual park|ticket|report --email E --password P\n"
       "  house   [--accounts 0,2,...] [--options DIGITS] [--price-level 1-5]\n"
       "  run     [--once] [--cycle-scale F]               both cycles from the saved run settings, until stopped\n"
+      "  service install | remove                        a systemd user unit for run\n"
       "  check-site                                      one start-up check of the site\n"
       "  accounts list | add E P | remove E | main E\n"
       "  list slave|bite|rest  list | add ID | remove ID\n"

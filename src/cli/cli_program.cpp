@@ -5,6 +5,7 @@
 #include "cli/parking_command.h"
 #include "cli/service_command.h"
 #include "cli/storage_commands.h"
+#include "cli/systemd_unit.h"
 #include "demosite/demo_site.h"
 #include "games/built_in_games.h"
 #include "logs/log_file.h"
@@ -114,6 +115,9 @@ int CliProgram::Dispatch(const QStringList& command) {
   if (name == QLatin1String("run")) {
     return RunCyclesCommand(command, {dataFolder_, settings_, ClientSettingsFrom(settings_, demoSite_ != nullptr),
                                       options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
+  }
+  if (name == QLatin1String("service")) {
+    return RunServiceUnitCommand(command, dataFolder_, demoSite_ != nullptr, out_, err_);
   }
   err_ << "vantuo-cli: unknown command " << name << " (vantuo-cli --help shows the usage)\n";
   return 2;
