@@ -99,10 +99,13 @@ int main(int argc, char** argv) {
   }
   ListStores stores(location);
   SystemClock runClock;
-  // The run history and its webhook live as long as the program (the sink
-  // goes after the store that lists it).
+  LogFile logFile(dataFolder, settings, runClock);
+  // The run history, its webhook and the notices' lines in the log file
+  // live as long as the program (the sinks go after the store that lists them).
+  LogFileNotices fileNotices(logFile);
   std::unique_ptr<WebhookSink> webhook;
   HistoryStore history(dataFolder);
+  history.AddNoticeSink(&fileNotices);
   if (const QString url = settings.Text(keys::kNotifyWebhook).trimmed(); IsUsableWebhook(url)) {
     ClientSettings client = ReadClientSettings(settings);
     client.proxy = DiscoverProxy();
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
   const QString startupOptionsFile = demoFolder ? QDir(dataFolder).filePath(QStringLiteral("startup.ini")) : QString();
   services.startupOptionsFile = startupOptionsFile;
   if (demo) services.discoverProxy = [] { return ProxySettings{}; };  // the demo site is on this computer
+  services.logFile = &logFile;
   services.makeRun = [&runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,
                                                       WorkerPool& workers) -> std::unique_ptr<RunStarter> {
     return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, &stores}), host, runClock, settings);
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
   // Exiting ends the program at once: runs still active stop where they are,
   // without waiting for the requests they have under way.
   instance.Release();
+  logFile.Flush();  // the lines still held: the destructors are skipped
   if (demo) demo->RemoveFreshFolder();
   std::fflush(nullptr);
   std::_Exit(status);

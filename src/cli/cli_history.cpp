@@ -11,9 +11,10 @@ void ErrNoticeSink::Deliver(const Notice& notice) {
 }
 
 CliHistory::CliHistory(const QString& dataFolder, const Settings& settings, const ClientSettings& client,
-                       QTextStream& err)
-    : store_(dataFolder), errSink_(err) {
+                       QTextStream& err, LogFile& logFile)
+    : store_(dataFolder), errSink_(err), fileSink_(logFile) {
   store_.AddNoticeSink(&errSink_);
+  store_.AddNoticeSink(&fileSink_);
   const QString webhook = settings.Text(keys::kNotifyWebhook).trimmed();
   if (webhook.isEmpty()) return;
   if (!IsUsableWebhook(webhook)) {
@@ -27,6 +28,7 @@ CliHistory::CliHistory(const QString& dataFolder, const Settings& settings, cons
 
 CliHistory::~CliHistory() {
   if (webhook_) store_.RemoveNoticeSink(webhook_.get());
+  store_.RemoveNoticeSink(&fileSink_);
   store_.RemoveNoticeSink(&errSink_);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 // The run history as vantuo-cli keeps it: history.sqlite in the data folder,
-// the notices on standard error (one line each) and to the webhook when
-// "notify/webhook" names one.
+// the notices on standard error (one line each), in the log file and to the
+// webhook when "notify/webhook" names one.
 
 #include "history/history_store.h"
 #include "history/webhook_sink.h"
+#include "logs/log_file.h"
 #include "platform/settings.h"
 
 #include <QMutex>
@@ -28,7 +29,8 @@ class ErrNoticeSink final : public NoticeSink {
 
 class CliHistory {
  public:
-  CliHistory(const QString& dataFolder, const Settings& settings, const ClientSettings& client, QTextStream& err);
+  CliHistory(const QString& dataFolder, const Settings& settings, const ClientSettings& client, QTextStream& err,
+             LogFile& logFile);
   ~CliHistory();
   CliHistory(const CliHistory&) = delete;
   CliHistory& operator=(const CliHistory&) = delete;
@@ -38,6 +40,7 @@ class CliHistory {
  private:
   HistoryStore store_;
   ErrNoticeSink errSink_;
+  LogFileNotices fileSink_;
   std::unique_ptr<WebhookSink> webhook_;
 };
 

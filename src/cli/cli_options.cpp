@@ -103,6 +103,8 @@ QString UsageText() {
       "  sell    [--accounts 0,2,...]                    sell the fruit stores\n"
       "  invite  --email E [--password P] [--message TEXT]  invite friends of friends\n"
       "  approve --email E [--password P]                accept the waiting friend requests\n"
+      "  run     [--once] [--cycle-scale F]               both cycles from the saved run settings, until stopped\n"
+      "  service install | remove                        a systemd user unit for run\n"
       "  check-site                                      one start-up check of the site\n"
       "  status                                          each account's last runs, cash, gains, failed log-ins\n"
       "  history [--days N] [--account E]                the account turns, newest first (7 days by default)\n"

@@ -8,17 +8,40 @@
 #include "cli/parking_command.h"
 #include "cli/run_arguments.h"
 #include "cli/sell_command.h"
+#include "cli/service_command.h"
 #include "cli/storage_commands.h"
+#include "cli/systemd_unit.h"
 #include "demosite/demo_launch.h"
 #include "games/built_in_games.h"
+#include "logs/log_file.h"
 #include "run/run_context.h"
 #include "session/site_session.h"
 #include "storage/list_stores.h"
+#include "storage/run_settings.h"
 
 #include <QDir>
 
 namespace vantuo::cli {
 namespace {
+
+// What the demo plays, as option digits in the window's order: park, ticket,
+// start the team races, trade friends and refuel team-mates' cars; move house,
+// send the pets to work, work the gardens (harvest, sow, steal, help) and bite
+// friends. The tour's runs and a fresh demo folder's saved run settings alike.
+const QString kDemoParkingOptions = QStringLiteral("1101110");
+const QString kDemoHouseOptions = QStringLiteral("101101100101");
+
+void TickDigits(const QString& digits, QVector<bool>& options) {
+  for (qsizetype i = 0; i < digits.size() && i < options.size(); ++i) options[i] = digits.at(i) == QLatin1Char('1');
+}
+
+// The demo's options with both loop boxes ticked.
+RunSettings DemoRunSettings() {
+  RunSettings run;
+  TickDigits(kDemoParkingOptions, run.parking.options);
+  TickDigits(kDemoHouseOptions, run.house.options);
+  return run;
+}
 
 ClientSettings ClientSettingsFrom(const Settings& settings, bool loopbackDemo) {
   ClientSettings client = ReadClientSettings(settings);
@@ -71,10 +94,15 @@ bool CliProgram::PrepareDataFolder() {
   for (const QString& assignment : options_.settingOverrides) settings_.Override(assignment);
   if (!options_.site.isEmpty()) settings_.Set(keys::kSiteRoot, options_.site);
 
-  // A fresh demo folder starts with the demo site's accounts.
-  if (demo_ && !demo_->FillFreshFolder(StorageLocation::InFolder(dataFolder_, settings_))) {
-    err_ << "vantuo-cli: the demo accounts could not be written\n";
-    return false;
+  // A fresh demo folder starts with the demo site's accounts, and run
+  // settings that play what the tour plays.
+  if (demo_) {
+    const StorageLocation location = StorageLocation::InFolder(dataFolder_, settings_);
+    if (!demo_->FillFreshFolder(location) ||
+        (demo_->MadeFolder() && SaveRunSettings(location, DemoRunSettings()) != kStorageDone)) {
+      err_ << "vantuo-cli: the demo accounts could not be written\n";
+      return false;
+    }
   }
   return true;
 }
@@ -92,12 +120,24 @@ int CliProgram::Dispatch(const QStringList& command) {
       IsFriendsCommand(name)) {
     return RunGame(command);
   }
+  if (name == QLatin1String("run")) {
+    return RunCyclesCommand(command, {dataFolder_, settings_, ClientSettingsFrom(settings_, demo_ != nullptr),
+                                      options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
+  }
+  if (name == QLatin1String("service")) {
+    return RunServiceUnitCommand(command, dataFolder_, demo_ != nullptr, out_, err_);
+  }
   err_ << "vantuo-cli: unknown command " << name << " (vantuo-cli --help shows the usage)\n";
   return 2;
 }
 
+LogFile& CliProgram::PaneLog() {
+  if (!logFile_) logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_);
+  return *logFile_;
+}
+
 int CliProgram::RunCheckSite() {
-  ConsoleHost host(out_, options_.logFormat);
+  ConsoleHost host(out_, options_.logFormat, &PaneLog());
   SystemClock clock;
   const RunContext context(host, clock, settings_, options_.pauseScale);
   if (CheckSiteReachable(ClientSettingsFrom(settings_, demo_ != nullptr))) return 0;
@@ -111,11 +151,12 @@ int CliProgram::RunGame(const QStringList& command) {
     err_ << "vantuo-cli: the account list cannot be read\n";
     return 1;
   }
-  ConsoleHost host(out_, options_.logFormat);
+  ConsoleHost host(out_, options_.logFormat, &PaneLog());
+  host.NoteSecrets(accounts.Snapshot().passwords);
   SystemClock clock;
   RunContext context(host, clock, settings_, options_.pauseScale);
   const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
-  CliHistory history(dataFolder_, settings_, client, err_);
+  CliHistory history(dataFolder_, settings_, client, err_, PaneLog());
   host.SetRecorder(&history.store());
   HouseCycleState cycle;
   cycle.StartCycle();
@@ -146,14 +187,11 @@ int CliProgram::RunDemoTour() {
   }
   out_ << "demo site: " << demo_->siteRoot() << "\n";
   out_.flush();
-  // Park, ticket, start the team races, trade friends and refuel team-mates'
-  // cars; move house, send the pets to work, work the gardens (harvest, sow,
-  // steal, help) and bite friends; then sell the fruit; then the first
-  // account accepts its waiting friend requests and invites friends of friends.
-  int outcome = RunGame({QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("1101110")});
-  if (outcome == 0) {
-    outcome = RunGame({QStringLiteral("house"), QStringLiteral("--options"), QStringLiteral("101101100101")});
-  }
+  // The demo's parking and house runs; then the sale of the fruit; then the
+  // first account accepts its waiting friend requests and invites friends of
+  // friends.
+  int outcome = RunGame({QStringLiteral("parking"), QStringLiteral("--options"), kDemoParkingOptions});
+  if (outcome == 0) outcome = RunGame({QStringLiteral("house"), QStringLiteral("--options"), kDemoHouseOptions});
   if (outcome == 0) outcome = RunGame({QStringLiteral("sell")});
   // The demo account itself, whatever the data folder holds (its words never
   // reach a process list).

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "cli/cli_options.h"
+#include "logs/log_file.h"
 #include "platform/settings.h"
+#include "run/clock.h"
 
 #include <QTextStream>
 
@@ -34,6 +36,8 @@ class CliProgram {
   int RunGame(const QStringList& command);
   int RunDemoTour();
   void PrintDemoSiteSummary();
+  // The log file of the pane lines, made at its first use.
+  LogFile& PaneLog();
 
   CliOptions options_;
   QTextStream& out_;
@@ -42,6 +46,8 @@ class CliProgram {
   QString madeFolder_;  // the outermost folder this run made for the data folder; empty when none
   Settings settings_;
   std::unique_ptr<DemoLaunch> demo_;
+  SystemClock logClock_;
+  std::unique_ptr<LogFile> logFile_;  // after the demo folder: it goes first
 };
 
 }  // namespace vantuo::cli

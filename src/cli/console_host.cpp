@@ -1,5 +1,7 @@
 #include "cli/console_host.h"
 
+#include "logs/log_file.h"
+
 #include <QMutexLocker>
 
 namespace vantuo::cli {
@@ -21,23 +23,55 @@ QString TsvField(QString text) {
 }  // namespace
 
 void ConsoleHost::DeliverLog(const QString& text, int channel, LogColor color) {
+  const QMutexLocker lock(&lock_);
   if (format_ == LogFormat::Text) {
     WriteLine(PanePrefix(channel) + text);
   } else {
     WriteLine(QStringLiteral("append\t%1\t%2\t%3").arg(channel).arg(color).arg(TsvField(text)));
   }
+  if (logFile_) logFile_->Append(text, channel);
 }
 
 void ConsoleHost::RemoveLastLogLine() {
+  const QMutexLocker lock(&lock_);
   if (format_ == LogFormat::Tsv) WriteLine(QStringLiteral("remove-last\t0"));
+  if (logFile_) logFile_->RemoveLast();
 }
 
 void ConsoleHost::RemoveRecentLogLines(const QString& fragment) {
+  const QMutexLocker lock(&lock_);
   if (format_ == LogFormat::Tsv) WriteLine(QStringLiteral("remove-recent\t0\t") + TsvField(fragment));
+  if (logFile_) logFile_->RemoveRecent(fragment);
 }
 
+void ConsoleHost::NoteSecrets(const QStringList& secrets) {
+  if (logFile_) logFile_->AddSecrets(secrets);
+}
+
+// The password of a manual run is known once its options are set.
+void ConsoleHost::RunBegan(RunKind kind) {
+  if (logFile_) {
+    logFile_->AddSecrets({Options().manualPassword});
+    logFile_->RunBegan(kind);
+  }
+  if (hooks_.began) hooks_.began(kind);
+}
+
+void ConsoleHost::ArmCycle(RunKind kind) {
+  if (hooks_.arm) hooks_.arm(kind);
+}
+
+void ConsoleHost::RunEnded(RunKind kind) {
+  if (logFile_) logFile_->RunEnded(kind);
+  if (hooks_.ended) hooks_.ended(kind);
+}
+
+void ConsoleHost::RunSummarised(const RunSummary& summary) {
+  if (logFile_) logFile_->Summary(summary);
+}
+
+// With lock_ held.
 void ConsoleHost::WriteLine(const QString& line) {
-  const QMutexLocker lock(&lock_);
   out_ << line << '\n';
   out_.flush();
 }

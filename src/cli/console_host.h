@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace vantuo {
+class LogFile;
+}
+
 namespace vantuo::cli {
 
 enum class LogFormat { Text, Tsv };
@@ -15,21 +19,31 @@ enum class LogFormat { Text, Tsv };
 //   text: "停车| ", "住房| " or "收获| " and the line; pane edits print nothing.
 //   tsv:  "append\tCHANNEL\tCOLOUR\tTEXT", "remove-last\t0",
 //         "remove-recent\t0\tFRAGMENT" — every call, so a reader can replay the panes.
+// With a log file, every event also goes there, in the same order.
 class ConsoleHost final : public RunHost {
  public:
-  ConsoleHost(QTextStream& out, LogFormat format) : out_(out), format_(format) {}
+  ConsoleHost(QTextStream& out, LogFormat format, LogFile* logFile = nullptr)
+      : out_(out), format_(format), logFile_(logFile) {}
 
   void RemoveLastLogLine() override;
   void RemoveRecentLogLines(const QString& fragment) override;
 
-  void RunBegan(RunKind) override {}
-  void ArmCycle(RunKind kind) override {
-    if (onArm_) onArm_(kind);
-  }
-  void RunEnded(RunKind) override {}
+  void RunBegan(RunKind kind) override;
+  void ArmCycle(RunKind kind) override;
+  void RunEnded(RunKind kind) override;
+  void RunSummarised(const RunSummary& summary) override;
 
-  // What the "run" command does when a run arms its next cycle.
-  void SetArmHandler(std::function<void(RunKind)> arm) { onArm_ = std::move(arm); }
+  // What the "run" command does at the hooks; called on the run's thread.
+  struct Hooks {
+    std::function<void(RunKind)> began;
+    std::function<void(RunKind)> arm;
+    std::function<void(RunKind)> ended;
+  };
+  void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+  void SetArmHandler(std::function<void(RunKind)> arm) { hooks_.arm = std::move(arm); }
+
+  // Passwords the log file must mask.
+  void NoteSecrets(const QStringList& secrets);
 
  protected:
   void DeliverLog(const QString& text, int channel, LogColor color) override;
@@ -37,10 +51,11 @@ class ConsoleHost final : public RunHost {
  private:
   void WriteLine(const QString& line);
 
-  QMutex lock_;
+  QMutex lock_;  // one event at a time, on the console and in the file alike
   QTextStream& out_;
   const LogFormat format_;
-  std::function<void(RunKind)> onArm_;
+  LogFile* const logFile_;
+  Hooks hooks_;
 };
 
 }  // namespace vantuo::cli

@@ -51,6 +51,7 @@ const QVector<SettingEntry>& KnownSettings() {
       TextSetting(keys::kTicketExemptNames),
       {keys::kStorageDelta, SettingKind::Unsigned32, QStringLiteral("0x9E3779B9"), 0, kLargestUnsigned32},
       TextSetting(keys::kNotifyWebhook),
+      NumberSetting(keys::kLogKeepDays, "14", 1, 36500),  // today included
   };
   return known;
 }

@@ -83,6 +83,7 @@ inline const QString kCounterC = QStringLiteral("counter/c");
 inline const QString kTicketExemptNames = QStringLiteral("parking/ticket_exempt_names");
 inline const QString kStorageDelta = QStringLiteral("storage/delta");
 inline const QString kNotifyWebhook = QStringLiteral("notify/webhook");
+inline const QString kLogKeepDays = QStringLiteral("log/keep_days");
 }  // namespace keys
 
 // The folder both the desktop program and vantuo-cli use when none is given:

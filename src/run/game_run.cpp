@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <chrono>
+
 namespace vantuo {
 namespace {
 
@@ -40,11 +42,11 @@ QString FailureOf(TurnOutcome outcome, const TurnTally& tally) {
   return {};
 }
 
-// The accounts and steps of one run.
+// The accounts and steps of one run; counts them in the run's summary.
 class CycleRunner {
  public:
   CycleRunner(RunKind kind, RunContext& context, const ClientSettings& client, const GameRegistry& games,
-              const AccountList& accounts, RunRecording* recording)
+              const AccountList& accounts, RunRecording* recording, RunSummary& summary)
       : kind_(kind),
         context_(context),
         host_(context.host()),
@@ -52,7 +54,11 @@ class CycleRunner {
         games_(games),
         accounts_(accounts),
         recording_(recording),
-        unfinished_(accounts.count()) {}
+        unfinished_(accounts.count()),
+        summary_(summary) {}
+  ~CycleRunner() { summary_.requestsSent = session_.RequestsSent(); }
+  CycleRunner(const CycleRunner&) = delete;
+  CycleRunner& operator=(const CycleRunner&) = delete;
 
   // True when the run ought to arm its next run once it has ended.
   bool Run() {
@@ -82,6 +88,7 @@ class CycleRunner {
         }
       });
       ++served;
+      ++summary_.accountsServed;
     }
   }
 
@@ -115,6 +122,7 @@ class CycleRunner {
       return;
     }
     AccountPlay play{session_, context_, kind_, email, password};
+    ++summary_.accountsServed;
     Turn(play, [&] {
       for (const StepSpec* step : games_.StepsIn(kind_, SlotOfManualAction(options.manualAction))) {
         if (step->play) PlayStep(*step, play);
@@ -146,7 +154,7 @@ class CycleRunner {
     record.email = play.email;
     record.secondPass = play.secondPass;
     record.startedAt = context_.clock().UnixSeconds();
-    const int requestsBefore = session_.RequestsSent();
+    const qint64 requestsBefore = session_.RequestsSent();
     bool loggedIn = false;
     try {
       AccountTurn(context_, session_, PaneOf(kind_), play.email, play.password, [&] {
@@ -155,13 +163,22 @@ class CycleRunner {
         steps();
       });
     } catch (...) {
+      Summarise(tally, loggedIn);
       Record(record, tally, loggedIn, true, requestsBefore);
       throw;
     }
+    Summarise(tally, loggedIn);
     Record(record, tally, loggedIn, false, requestsBefore);
   }
 
-  void Record(TurnRecord& record, const TurnTally& tally, bool loggedIn, bool threw, int requestsBefore) {
+  // The turn's figures in the run's summary; a failure escaping the turn ends
+  // the run, whose summary then holds the turns before it.
+  void Summarise(const TurnTally& tally, bool loggedIn) {
+    if (!loggedIn) ++summary_.loginsFailed;
+    if (tally.gainNoted()) summary_.moneyGained = summary_.moneyGained.value_or(0) + tally.gained();
+  }
+
+  void Record(TurnRecord& record, const TurnTally& tally, bool loggedIn, bool threw, qint64 requestsBefore) {
     if (!recording_) return;
     try {
       record.endedAt = context_.clock().UnixSeconds();
@@ -170,7 +187,7 @@ class CycleRunner {
       record.cashBefore = tally.cashBefore();
       record.cashAfter = tally.cashAfter();
       record.gained = tally.gained();
-      record.requests = session_.RequestsSent() - requestsBefore;
+      record.requests = static_cast<int>(session_.RequestsSent() - requestsBefore);
       record.outcome = OutcomeOf(loggedIn, threw, context_.StopRequested(), tally);
       record.failure = FailureOf(record.outcome, tally);
       recording_->Turn(record);
@@ -191,6 +208,7 @@ class CycleRunner {
   const AccountList& accounts_;
   RunRecording* const recording_;
   QVector<QSet<const StepSpec*>> unfinished_;
+  RunSummary& summary_;
 };
 
 std::unique_ptr<RunRecording> BeginRecording(RunKind kind, RunContext& context) {
@@ -210,8 +228,10 @@ void EndRecording(std::unique_ptr<RunRecording>& recording, RunOutcome outcome, 
   }
 }
 
-template <typename Body>
-RunOutcome Framed(RunKind kind, RunContext& context, const GameRegistry& games, Body&& body) {
+// ending sees the outcome once the run is recorded, just before the host's
+// RunEnded.
+template <typename Body, typename Ending>
+RunOutcome Framed(RunKind kind, RunContext& context, const GameRegistry& games, Body&& body, Ending&& ending) {
   RunHost& host = context.host();
   RunOutcome outcome = RunOutcome::Failed;
   std::unique_ptr<RunRecording> recording;
@@ -237,6 +257,10 @@ RunOutcome Framed(RunKind kind, RunContext& context, const GameRegistry& games, 
   // holds this run.
   EndRecording(recording, outcome, context);
   try {
+    ending(outcome);
+  } catch (...) {
+  }
+  try {
     host.RunEnded(kind);
   } catch (...) {
   }
@@ -251,18 +275,29 @@ const QVector<bool>& AccountTicksOf(RunKind kind, const RunOptions& options) {
 
 RunOutcome RunCycle(RunKind kind, RunContext& context, const ClientSettings& client, const GameRegistry& games,
                     const AccountList& accounts) {
-  return Framed(kind, context, games, [&](RunRecording* recording) {
-    const bool arm = CycleRunner(kind, context, client, games, accounts, recording).Run();
+  using SteadyClock = std::chrono::steady_clock;
+  const SteadyClock::time_point started = SteadyClock::now();
+  RunSummary summary;
+  summary.kind = kind;
+  const auto body = [&](RunRecording* recording) {
+    const bool arm = CycleRunner(kind, context, client, games, accounts, recording, summary).Run();
     if (context.StopRequested()) return;
     if (arm) context.host().ArmCycle(kind);
     CountUsage(context.settings(), client);
+  };
+  return Framed(kind, context, games, body, [&](RunOutcome outcome) {
+    summary.outcome = outcome;
+    summary.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started).count();
+    context.host().RunSummarised(summary);
   });
 }
 
 RunOutcome RunJob(RunKind kind, RunContext& context, const GameRegistry& games, const JobRequest& request) {
-  return Framed(kind, context, games, [&](RunRecording*) {
-    if (const JobSpec* job = games.Job(kind)) job->run(context, request);
-  });
+  return Framed(
+      kind, context, games, [&](RunRecording*) {
+        if (const JobSpec* job = games.Job(kind)) job->run(context, request);
+      },
+      [](RunOutcome) {});
 }
 
 }  // namespace vantuo

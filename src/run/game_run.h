@@ -13,6 +13,7 @@
 
 #include "run/game_registry.h"
 #include "run/run_record.h"
+#include "run/run_summary.h"
 #include "session/client_settings.h"
 #include "storage/records.h"
 

@@ -4,6 +4,7 @@
 #include "run/run_kind.h"
 #include "run/run_options.h"
 #include "run/run_record.h"
+#include "run/run_summary.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -39,6 +40,9 @@ class RunHost {
   virtual void RunBegan(RunKind kind) = 0;
   virtual void ArmCycle(RunKind kind) = 0;
   virtual void RunEnded(RunKind kind) = 0;
+  // What a cycle run did, just before its RunEnded: for the log file, never
+  // for a pane.
+  virtual void RunSummarised(const RunSummary&) {}
 
   // Option accessors: each takes the lock and copies the value of the moment.
   RunOptions Options() const;

@@ -42,7 +42,10 @@ class TurnTally {
   // turn, the latest the cash after it.
   void NoteCash(qint64 cash);
   // A profit line of the game.
-  void NoteGain(qint64 profit) { gained_ += profit; }
+  void NoteGain(qint64 profit) {
+    gained_ += profit;
+    gainNoted_ = true;
+  }
   // A failure as a short text; the first one is kept.
   void NoteFailure(const QString& reason);
   void NoteStep(StepSlot slot, StepOutcome outcome);
@@ -50,6 +53,8 @@ class TurnTally {
   std::optional<qint64> cashBefore() const { return cashBefore_; }
   std::optional<qint64> cashAfter() const { return cashAfter_; }
   qint64 gained() const { return gained_; }
+  // True once a profit line was noted: the gain is known, even when 0.
+  bool gainNoted() const { return gainNoted_; }
   const QString& failure() const { return failure_; }
   // The names of the slots whose steps were done, each once, in play order.
   const QStringList& stepsDone() const { return stepsDone_; }
@@ -60,6 +65,7 @@ class TurnTally {
   std::optional<qint64> cashBefore_;
   std::optional<qint64> cashAfter_;
   qint64 gained_ = 0;
+  bool gainNoted_ = false;
   QString failure_;
   QStringList stepsDone_;
   QString firstUnfinished_;

@@ -61,8 +61,8 @@ class SiteSession {
   void EnterApp(const AppEntry& app);
 
   bool HasClient() const { return client_ != nullptr; }
-  // Requests sent so far (log-ins and log-outs included), for the run's history.
-  int RequestsSent() const { return requestsSent_; }
+  // Requests sent over this session so far (a redirect followed is part of its request).
+  qint64 RequestsSent() const { return requestsSent_; }
   const ClientSettings& settings() const { return settings_; }
   const QString& siteRoot() const { return settings_.siteRoot; }
 
@@ -80,7 +80,7 @@ class SiteSession {
   bool usableRoot_;
   std::unique_ptr<HttpClient> client_;
   QString finalAddress_;
-  int requestsSent_ = 0;
+  qint64 requestsSent_ = 0;
 };
 
 // The site root (blanks trimmed) and the time and size bounds of every request

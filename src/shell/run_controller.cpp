@@ -11,13 +11,16 @@ constexpr int kRelaunchMs = 20;
 }
 
 RunController::RunController(QObject* context, Scheduler& scheduler, PaneSink panes, const Settings& settings,
-                             Clock& clock)
+                             Clock& clock, LogFile* logFile)
     : context_(context),
       scheduler_(scheduler),
       panes_(std::move(panes)),
       settings_(settings),
+      logFile_(logFile),
       handOver_(context),
-      workers_(std::make_unique<WorkerPool>(*this, clock, settings, 1.0)) {}
+      workers_(std::make_unique<WorkerPool>(*this, clock, settings, 1.0)) {
+  if (logFile_) RotateDaily(*logFile_, context_);
+}
 
 RunController::~RunController() { Close(); }
 
@@ -76,6 +79,7 @@ void RunController::TellJobWatcher(RunKind kind, bool running) const {
 
 bool RunController::Launch(RunStarter* run, const AccountList& accounts, const std::function<void()>& notStarted) {
   if (!run) return false;
+  if (logFile_) logFile_->AddSecrets(accounts.passwords);
   if (!run->Running()) return run->Start(ClientSettingsNow(), accounts);
   QTimer::singleShot(kRelaunchMs, context_, [this, run, accounts, notStarted] {
     if (!Launch(run, accounts, notStarted)) notStarted();
@@ -85,22 +89,38 @@ bool RunController::Launch(RunStarter* run, const AccountList& accounts, const s
 
 void RunController::DeliverLog(const QString& text, int channel, LogColor color) {
   if (QThread::currentThread() == context_->thread()) {
-    panes_.show(text, channel, color);
+    Show(text, channel, color);
     return;
   }
-  handOver_.Post([this, text, channel, color] { panes_.show(text, channel, color); });
+  handOver_.Post([this, text, channel, color] { Show(text, channel, color); });
+}
+
+void RunController::Show(const QString& text, int channel, LogColor color) {
+  panes_.show(text, channel, color);
+  if (logFile_) logFile_->Append(text, channel);
 }
 
 void RunController::RemoveLastLogLine() {
-  handOver_.RunAndWait([this] { panes_.removeLast(); });
+  handOver_.RunAndWait([this] {
+    panes_.removeLast();
+    if (logFile_) logFile_->RemoveLast();
+  });
 }
 
 void RunController::RemoveRecentLogLines(const QString& fragment) {
-  handOver_.RunAndWait([this, &fragment] { panes_.removeRecent(fragment); });
+  handOver_.RunAndWait([this, &fragment] {
+    panes_.removeRecent(fragment);
+    if (logFile_) logFile_->RemoveRecent(fragment);
+  });
 }
 
+// The password a manual run was given is known once its options are set.
 void RunController::RunBegan(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
+    if (logFile_) {
+      logFile_->AddSecrets({Options().manualPassword});
+      logFile_->RunBegan(kind);
+    }
     if (kind == RunKind::Parking) scheduler_.BeginParkingRun();
     if (kind == RunKind::House) scheduler_.BeginHouseRun();
     if (!IsCycle(kind)) TellJobWatcher(kind, true);
@@ -119,8 +139,15 @@ void RunController::ArmCycle(RunKind kind) {
   });
 }
 
+void RunController::RunSummarised(const RunSummary& summary) {
+  handOver_.Post([this, summary] {
+    if (logFile_) logFile_->Summary(summary);
+  });
+}
+
 void RunController::RunEnded(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
+    if (logFile_) logFile_->RunEnded(kind);
     if (kind == RunKind::Parking) scheduler_.EndParkingRun();
     if (kind == RunKind::House) scheduler_.EndHouseRun();
     if (!IsCycle(kind)) TellJobWatcher(kind, false);

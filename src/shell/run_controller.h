@@ -3,13 +3,15 @@
 // Controller: the host the runs report to from their threads. It carries
 // their lines and pane edits to the window's thread, turns their hooks into
 // the scheduler's, and owns the runs and the worker pool, which end before
-// it does. It knows no widgets: the window hands it the pane functions.
+// it does. It knows no widgets: the window hands it the pane functions. What
+// the panes show also goes to the log file, in the same order.
 
+#include "logs/log_file.h"
 #include "run/run_host.h"
 #include "run/worker_pool.h"
-#include "shell/scheduler.h"
+#include "schedule/scheduler.h"
+#include "schedule/ui_hand_over.h"
 #include "shell/shell_services.h"
-#include "shell/ui_hand_over.h"
 
 #include <QObject>
 
@@ -29,7 +31,9 @@ struct PaneSink {
 class RunController final : public RunHost {
  public:
   // context: an object of the window's thread, used for its event queue.
-  RunController(QObject* context, Scheduler& scheduler, PaneSink panes, const Settings& settings, Clock& clock);
+  // logFile: none when null.
+  RunController(QObject* context, Scheduler& scheduler, PaneSink panes, const Settings& settings, Clock& clock,
+                LogFile* logFile = nullptr);
   ~RunController() override;
 
   // Makes the parking and the house run and the one-off jobs: selling,
@@ -64,6 +68,7 @@ class RunController final : public RunHost {
   void RunBegan(RunKind kind) override;
   void ArmCycle(RunKind kind) override;
   void RunEnded(RunKind kind) override;
+  void RunSummarised(const RunSummary& summary) override;
 
  protected:
   void DeliverLog(const QString& text, int channel, LogColor color) override;
@@ -71,11 +76,13 @@ class RunController final : public RunHost {
  private:
   bool Launch(RunStarter* run, const AccountList& accounts, const std::function<void()>& notStarted);
   void TellJobWatcher(RunKind kind, bool running) const;
+  void Show(const QString& text, int channel, LogColor color);
 
   QObject* context_;
   Scheduler& scheduler_;
   const PaneSink panes_;
   const Settings& settings_;
+  LogFile* const logFile_;
   ProxySettings proxy_;
   std::function<void(RunKind)> runEnded_;
   UiHandOver handOver_;

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "history/history_store.h"
+#include "logs/log_file.h"
 #include "platform/settings.h"
 #include "run/game_module.h"
 #include "run/run_host.h"
 #include "run/worker_pool.h"
+#include "schedule/scheduler.h"
 #include "session/client_settings.h"
-#include "shell/scheduler.h"
 #include "storage/list_stores.h"
 
 #include <QStringList>
@@ -40,6 +41,7 @@ struct ShellServices {
   StorageLocation storage;             // where "config.db" lives
   AccountStore* accounts = nullptr;    // required, outlives the window
   HistoryStore* history = nullptr;     // where the runs are recorded; none: no history, no 统计 data
+  LogFile* logFile = nullptr;          // where the pane lines are kept; none when null
   // The start-up options ("AutoCar", "AutoHouse", "AutoMin", "AddToolBar"): an
   // INI file, or when empty the user's settings of "QMV"/"vantuo".
   QString startupOptionsFile;

@@ -182,7 +182,7 @@ void TfrMain::BuildControllers() {
       PaneSink{[this](const QString& text, int channel, LogColor color) { ShowLogLine(text, channel, color); },
                [this] { RemoveLastPaneLine(*reCarInfo_); },
                [this](const QString& fragment) { RemoveRecentPaneLines(*reCarInfo_, fragment); }},
-      settings_, clock_);
+      settings_, clock_, services_.logFile);
   runs_->MakeRuns(services_);
   // Each one-off job's button is disabled while its job runs.
   for (const auto& [kind, button] : {std::pair{RunKind::Selling, btnSell_}, std::pair{RunKind::Invitations, btnAddFriend_},

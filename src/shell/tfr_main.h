@@ -2,9 +2,9 @@
 
 #include "run/clock.h"
 #include "run/run_host.h"
+#include "schedule/qt_scheduler_timer.h"
+#include "schedule/scheduler.h"
 #include "shell/companion_programs.h"
-#include "shell/qt_scheduler_timer.h"
-#include "shell/scheduler.h"
 #include "shell/shell_services.h"
 #include "shell/text_read_guard.h"
 

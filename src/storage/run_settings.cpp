@@ -2,6 +2,7 @@
 
 #include "session/scraping.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace vantuo {
@@ -33,6 +34,12 @@ void ApplySectionBody(const QString& body, CycleSettings& cycle) {
   for (qsizetype i = 0; i < cycle.options.size(); ++i) cycle.options[i] = IsOneAt(body, i);
   cycle.loop = IsOneAt(body, kOptionFlagCount);
   cycle.loopText = body.mid(kOptionFlagCount + 1);
+}
+
+int LoopHours(const QString& loopText, int initial, int most) {
+  bool isNumber = false;
+  const int hours = loopText.trimmed().toInt(&isNumber);
+  return isNumber ? std::clamp(hours, 1, most) : initial;
 }
 
 void TickFirstOptions(RunSettings& settings) {

@@ -38,6 +38,12 @@ QString SectionBody(const CycleSettings& cycle);
 // and the hours text from character 22 on; a missing character is no "1".
 void ApplySectionBody(const QString& body, CycleSettings& cycle);
 
+// The hours a cycle's hours box shows for its saved text: a whole number kept
+// within 1..most, else the box's initial value.
+inline constexpr int kMostParkingHours = 12;
+inline constexpr int kMostHouseHours = 24;
+int LoopHours(const QString& loopText, int initial, int most);
+
 // What the main window does when the load did not return kStorageDone: ticks
 // the first option of each list besides whatever the load set.
 void TickFirstOptions(RunSettings& settings);

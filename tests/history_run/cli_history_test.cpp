@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -120,6 +121,17 @@ TEST(CliHistory, ThreeFailedLogInsInARowShowInStatusAndNoticeOnce) {
   EXPECT_GE(time.toSecsSinceEpoch(), before);
   EXPECT_LE(time.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch());
   for (const QString& password : rig.AllPasswords()) EXPECT_FALSE(posts.front().body.contains(password.toUtf8()));
+
+  // The notice is also a line of the day's log file, beside the pane lines.
+  QString logText;
+  for (const QFileInfo& file : QDir(rig.folder() + QStringLiteral("/logs")).entryInfoList(QDir::Files)) {
+    QFile log(file.filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    logText += QString::fromUtf8(log.readAll());
+  }
+  EXPECT_EQ(logText.count(QStringLiteral(" notice| login-failures: 连续3次登录失败 [parking] ") + rig.list.emails[1]), 1)
+      << logText.toStdString();
+  for (const QString& password : rig.AllPasswords()) EXPECT_FALSE(logText.contains(password));
 
   const Outcome tsv = rig.Cli({QStringLiteral("--log-format"), QStringLiteral("tsv"), QStringLiteral("status")});
   ASSERT_EQ(tsv.exitCode, 0) << tsv.err.toStdString();

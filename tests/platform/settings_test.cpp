@@ -49,6 +49,8 @@ TEST(SettingsTable, ChecksKeysNumbersAndRanges) {
       {"storage/delta", "-1", SettingCheck::OutOfRange},
       {"storage/delta", "0xZZ", SettingCheck::NotANumber},
       {"storage/delta", "99999999999999999999999", SettingCheck::NotANumber},
+      {"log/keep_days", "1", SettingCheck::Valid},
+      {"log/keep_days", "0", SettingCheck::OutOfRange},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckSetting(S(c.key), S(c.value)), c.check) << c.key << "=" << c.value;
 }

@@ -128,6 +128,50 @@ TEST_F(DemoFrame, AStopRequestCutsAPauseShort) {
   EXPECT_EQ(host.Texts(kParkingPane).filter(QStringLiteral("登录成功:")).size(), 1);
 }
 
+// The frame's summary of a run, just before its end hook: the turns of the
+// main pass, the failed log-ins, every request of the run's session, and the
+// money its steps reported.
+TEST_F(DemoFrame, TheSummaryCountsTurnsFailedLogInsRequestsAndMoney) {
+  AccountList withWrongPassword = accounts;
+  withWrongPassword.Append(accounts.emails.front(), QStringLiteral("wrong+password"));
+  RunOptions ticks = host.Options();
+  ticks.houseAccounts = {true, true, true};
+  struct Case {
+    const char* name;
+    bool stopInFirstTurn;
+    RunSummary expected;
+  };
+  // Per account served: log-in, one page, log-out; a refused log-in is tried three times.
+  const Case cases[] = {
+      {"finished", false, {RunKind::House, RunOutcome::Finished, 3, 1, 3 + 3 + 3, 20, 0}},
+      {"stopped", true, {RunKind::House, RunOutcome::Stopped, 1, 0, 3, 10, 0}},
+  };
+  for (const Case& c : cases) {
+    RecordingHost runHost;
+    runHost.SetOptions(ticks);
+    GameRegistry games;
+    games.Register(EchoGame([&c](AccountPlay& play) {
+      play.session.Get(QStringLiteral("/home/"));
+      play.tally->NoteGain(10);  // what a profit line notes
+      if (c.stopInFirstTurn) play.context.RequestStop();
+    }));
+    RunContext context(runHost, clock, settings, 0.0);
+    RunCycle(RunKind::House, context, Client(), games, withWrongPassword);
+
+    const auto summaries = runHost.Summaries();
+    ASSERT_EQ(summaries.size(), 1) << c.name;
+    const RunSummary& summary = summaries.front().first;
+    EXPECT_EQ(summary.kind, c.expected.kind) << c.name;
+    EXPECT_EQ(summary.outcome, c.expected.outcome) << c.name;
+    EXPECT_EQ(summary.accountsServed, c.expected.accountsServed) << c.name;
+    EXPECT_EQ(summary.loginsFailed, c.expected.loginsFailed) << c.name;
+    EXPECT_EQ(summary.requestsSent, c.expected.requestsSent) << c.name;
+    EXPECT_EQ(summary.moneyGained, c.expected.moneyGained) << c.name;
+    EXPECT_GE(summary.durationMs, 0) << c.name;
+    EXPECT_EQ(summaries.front().second, runHost.Hooks().size() - 1) << c.name;  // before the end hook
+  }
+}
+
 TEST(WorkerPool, StopEndsEveryWorkerAtItsPauseAndWaitAllWaitsForThem) {
   RecordingHost host;
   SystemClock clock;

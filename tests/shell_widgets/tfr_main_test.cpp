@@ -135,6 +135,7 @@ class MainWindowTest : public ::testing::Test {
     services.settings = &settings;
     services.storage = StorageLocation::InFolder(storageFolder.isEmpty() ? folder.path() : storageFolder, settings);
     services.accounts = &store;
+    services.logFile = logFile;
     services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
     services.programFolder = folder.path();
     services.makeRun = [this](RunKind kind, RunHost& host, HouseCycleState& cycle,
@@ -185,6 +186,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   QTemporaryDir folder;
+  LogFile* logFile = nullptr;
   bool trayAvailable = true;
   std::atomic<bool> siteUp{false};
   Settings settings;
@@ -419,6 +421,51 @@ TEST_F(MainWindowTest, AWorkersLinesAndPaneEditsKeepTheirOrder) {
   EXPECT_EQ(LineColor(*parkingPane, 1), QColor(255, 0, 0));  // 255 is red
   EXPECT_EQ(PaneLines(*Child<QTextEdit>("reHouseInfo")), QStringList{QStringLiteral("house")});
   EXPECT_EQ(Child<QPlainTextEdit>("moHavestInfo")->toPlainText(), QStringLiteral("harvest"));
+}
+
+// The log file gets what the panes show, in the order they showed it, pane
+// edits applied: a line taken back from a pane is not in the file either.
+TEST_F(MainWindowTest, TheLogFileHoldsWhatThePanesShow) {
+  SystemClock clock;
+  LogFile log(folder.path(), settings, clock);
+  logFile = &log;
+  Open();
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    RunHost& host = window->runHost();
+    host.RunBegan(RunKind::Parking);
+    for (int i = 0; i < 60; ++i) {
+      host.AppendLog(QStringLiteral("line %1").arg(i), kParkingPane, kBlue);
+      if (i % 3 == 2) host.RemoveLastLogLine();
+      if (i % 20 == 0) host.AppendLog(QStringLiteral("house %1").arg(i), kHousePane, kBlue);
+    }
+    host.AppendLog(QStringLiteral("a car"), kParkingPane, kBlue);
+    host.AppendLog(QStringLiteral("keep"), kParkingPane, kBlue);
+    host.AppendLog(QStringLiteral("b car"), kParkingPane, kBlue);
+    host.RemoveRecentLogLines(QStringLiteral("car"));
+    host.AppendLog(QStringLiteral("harvest"), kHarvestPane, kRed);
+    host.RunEnded(RunKind::Parking);
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, kWaitMs));
+  worker.join();
+  QCoreApplication::processEvents();
+
+  QFile file(QDir(folder.path()).filePath(QStringLiteral("logs/") + LogFile::FileName(QDate::currentDate())));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QStringList parking, house, harvest, order;
+  for (const QString& text : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const auto line = LogFile::ParseLine(text);
+    ASSERT_TRUE(line) << text.toStdString();
+    (line->tag == QStringLiteral("停车") ? parking : line->tag == QStringLiteral("住房") ? house : harvest)
+        << line->text;
+    order << line->text;
+  }
+  EXPECT_EQ(parking, PaneLines(*Child<QTextEdit>("reCarInfo")));
+  EXPECT_EQ(house, PaneLines(*Child<QTextEdit>("reHouseInfo")));
+  EXPECT_EQ(harvest, QStringList{Child<QPlainTextEdit>("moHavestInfo")->toPlainText()});
+  EXPECT_EQ(order.indexOf(QStringLiteral("house 40")), order.indexOf(QStringLiteral("line 40")) + 1);
+  window.reset();  // before the log file goes
 }
 
 TEST_F(MainWindowTest, AnAutomaticRunTakesTheControlsAndArmsTheCycle) {

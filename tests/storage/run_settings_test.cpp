@@ -124,3 +124,22 @@ TEST_F(RunSettingsFile, MoreThanTwentyOptionsAreNotSaved) {
 
 }  // namespace
 }  // namespace vantuo
+
+namespace vantuo {
+namespace {
+
+// The hours box keeps a number within its range; a text that is no number
+// leaves the box's initial value.
+TEST(LoopHours, AsTheHoursBoxShowsTheSavedText) {
+  struct Case {
+    const char* text;
+    int most;
+    int hours;
+  };
+  const Case cases[] = {{"6", 12, 6}, {" 3 ", 12, 3}, {"0", 12, 1}, {"99", 24, 24}, {"-2", 24, 1},
+                        {"", 12, 6},  {"x", 12, 6},   {"1.5", 12, 6}};
+  for (const Case& c : cases) EXPECT_EQ(LoopHours(QString::fromUtf8(c.text), 6, c.most), c.hours) << c.text;
+}
+
+}  // namespace
+}  // namespace vantuo

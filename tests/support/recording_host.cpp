@@ -35,6 +35,16 @@ void RecordingHost::Hook(const QString& name) {
   hooks_.append(name);
 }
 
+void RecordingHost::RunSummarised(const RunSummary& summary) {
+  const QMutexLocker lock(&lock_);
+  summaries_.append({summary, hooks_.size()});
+}
+
+QVector<QPair<RunSummary, qsizetype>> RecordingHost::Summaries() const {
+  const QMutexLocker lock(&lock_);
+  return summaries_;
+}
+
 QVector<PaneLine> RecordingHost::Pane(int channel) const {
   const QMutexLocker lock(&lock_);
   return panes_.at(static_cast<size_t>(channel));

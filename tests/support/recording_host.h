@@ -27,6 +27,7 @@ class RecordingHost final : public RunHost {
   void RunBegan(RunKind kind) override { Hook(QStringLiteral("Begin") + HookKind(kind) + QStringLiteral("Run")); }
   void ArmCycle(RunKind kind) override { Hook(QStringLiteral("Arm") + HookKind(kind) + QStringLiteral("Cycle")); }
   void RunEnded(RunKind kind) override { Hook(QStringLiteral("End") + HookKind(kind) + QStringLiteral("Run")); }
+  void RunSummarised(const RunSummary& summary) override;
 
   QVector<PaneLine> Pane(int channel) const;
   // The texts of a pane, with their time stamps cut off.
@@ -34,6 +35,8 @@ class RecordingHost final : public RunHost {
   // The hooks by their names of old: "BeginParkingRun", "ArmHouseCycle",
   // "BeginSellRun" (the selling job's), "BeginInviteRun", "EndApproveRun", ...
   QStringList Hooks() const;
+  // The run summaries, each with the number of hooks called before it.
+  QVector<QPair<RunSummary, qsizetype>> Summaries() const;
 
  protected:
   void DeliverLog(const QString& text, int channel, LogColor color) override;
@@ -51,6 +54,7 @@ class RecordingHost final : public RunHost {
   mutable QMutex lock_;
   std::array<QVector<PaneLine>, 3> panes_;
   QStringList hooks_;
+  QVector<QPair<RunSummary, qsizetype>> summaries_;
 };
 
 // "[12:34:56]text" -> "text"; other text unchanged.

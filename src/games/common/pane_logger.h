@@ -33,7 +33,8 @@ class PaneLogger {
   // "我的现金:" and the cash in 元.
   void Cash(const QString& cash) const;
   // "我的现金:", the cash, and the profit since the start ("元[盈利:N元]"; the
-  // house game writes a space before "[").
+  // house game writes a space before "["). The profit counts in the run's
+  // summary.
   enum class ProfitSpacing { Tight, Spaced };
   void CashWithProfit(const QString& cash, qint64 profit, ProfitSpacing spacing = ProfitSpacing::Tight) const;
   // "**********" text "**********".

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/scheduler.h"
+#include "schedule/scheduler.h"
 
 #include <QTimer>
 

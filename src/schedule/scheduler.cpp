@@ -1,4 +1,4 @@
-#include "shell/scheduler.h"
+#include "schedule/scheduler.h"
 
 #include "run/run_host.h"
 

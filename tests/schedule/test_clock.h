@@ -1,7 +1,7 @@
 #pragma once
 
 #include "run/clock.h"
-#include "shell/scheduler.h"
+#include "schedule/scheduler.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "shell/ui_hand_over.h"
+#include "schedule/ui_hand_over.h"
 
 #include <QThread>
 

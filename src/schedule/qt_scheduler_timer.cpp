@@ -1,4 +1,4 @@
-#include "shell/qt_scheduler_timer.h"
+#include "schedule/qt_scheduler_timer.h"
 
 #include <algorithm>
 #include <limits>

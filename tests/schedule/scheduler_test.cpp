@@ -1,4 +1,4 @@
-#include "shell/scheduler.h"
+#include "schedule/scheduler.h"
 #include "test_clock.h"
 
 #include <gtest/gtest.h>

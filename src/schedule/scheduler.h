@@ -66,8 +66,9 @@ class SchedulerOwner {
 };
 
 // The two repeating cycles, the one-second tick and the start-up check, without
-// widgets. Everything here runs on the user-interface thread; the run hooks
-// reach it there.
+// widgets: the window and vantuo-cli's "run" drive this one class. Everything
+// here runs on the front end's thread (the window's, or the event loop of
+// vantuo-cli); the run hooks reach it there.
 //
 // Two runs of one kind never share a session: a run is counted as active from
 // the moment it is started (not only from its start hook), and a cycle that

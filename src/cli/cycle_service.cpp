@@ -1,0 +1,178 @@
+#include "cli/cycle_service.h"
+
+#include "games/built_in_games.h"
+#include "session/site_session.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vantuo::cli {
+namespace {
+
+// A run that follows at once on the end of the one before waits this long
+// for that run's thread to be done.
+constexpr int kRelaunchMs = 20;
+constexpr int kInitialParkingHours = 6;
+constexpr int kInitialHouseHours = 1;
+
+}  // namespace
+
+RunOptions ServiceRunOptions(const RunSettings& saved, qsizetype accountCount) {
+  RunOptions options;
+  options.parkingAccounts = QVector<bool>(accountCount, true);
+  options.houseAccounts = QVector<bool>(accountCount, true);
+  options.parkingOptions = saved.parking.options;
+  options.houseOptions = saved.house.options;
+  options.parkingLoop = saved.parking.loop;
+  options.houseLoop = saved.house.loop;
+  options.parkingLoopHours = LoopHours(saved.parking.loopText, kInitialParkingHours, kMostParkingHours);
+  options.houseLoopHours = LoopHours(saved.house.loopText, kInitialHouseHours, kMostHouseHours);
+  return options;
+}
+
+CycleService::CycleService(ConsoleHost& host, const Clock& schedulerClock, Clock& runClock, const Settings& settings,
+                           CycleServiceConfig config, CycleServiceTimers timers)
+    : host_(host),
+      settings_(settings),
+      config_(std::move(config)),
+      storage_(StorageLocation::InFolder(config_.dataFolder, settings)),
+      handOver_(&context_),
+      scheduler_(*this, schedulerClock, timers.second, timers.parking, timers.startup),
+      stores_(storage_),
+      workers_(std::make_unique<WorkerPool>(host, runClock, settings, config_.pauseScale)) {
+  const GameEnvironment games{scheduler_.houseCycle(), workers_.get(), &stores_};
+  parkingRun_ = std::make_unique<TPostCarThread>(BuiltInGames(games), host, runClock, settings, config_.pauseScale);
+  houseRun_ = std::make_unique<THouseThread>(BuiltInGames(games), host, runClock, settings, config_.pauseScale);
+  // The hooks reach the scheduler on this thread while the run waits.
+  host_.SetHooks({[this](RunKind kind) { handOver_.RunAndWait([this, kind] { Began(kind); }); },
+                  [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Arm(kind); }); },
+                  [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Ended(kind); }); }});
+}
+
+CycleService::~CycleService() {
+  RequestStop();
+  Close();
+  host_.SetHooks({});
+}
+
+bool CycleService::Prepare() {
+  // A friend list that cannot be read stays empty, as in the window.
+  stores_.slaveWhitelist.Load();
+  stores_.bitePriority.Load();
+  stores_.biteRest.Load();
+  stores_.biteShield.Load();
+  ReadSavedState();
+  const StartupOptions cycles = ReadStartupOptions();
+  return cycles.autoCar || cycles.autoHouse;
+}
+
+void CycleService::Start() {
+  scheduler_.StartClock();
+  scheduler_.StartTimers();
+  scheduler_.StartupCheckDue();  // the first check at once, not after 10 s
+}
+
+// The saved run settings and the accounts as they are now; what cannot be
+// read keeps what was read before (at the start: the window's defaults, with
+// the first option of each list ticked).
+void CycleService::ReadSavedState() {
+  RunSettings saved;  // as the window's controls start
+  if (LoadRunSettings(storage_, saved) == kStorageDone) {
+    saved_ = saved;
+  } else if (!settingsRead_) {
+    TickFirstOptions(saved);
+    saved_ = saved;
+  }
+  settingsRead_ = true;
+  stores_.accounts.Load();
+  // A run still walking a longer list keeps every account ticked.
+  const qsizetype ticked = std::max(accounts_.count(), stores_.accounts.Snapshot().count());
+  accounts_ = stores_.accounts.Snapshot();
+  RunOptions options = ServiceRunOptions(saved_, ticked);
+  options.runMode = RunMode::Automatic;
+  host_.SetOptions(options);
+  host_.NoteSecrets(accounts_.passwords);
+}
+
+StartupOptions CycleService::ReadStartupOptions() {
+  return {saved_.parking.loop, saved_.house.loop, false};
+}
+
+// On this thread: no run is active before the site has answered, and a stop
+// is carried out once the check's request has ended.
+void CycleService::CheckSite() {
+  const bool reachable = CheckSiteReachable(config_.client);
+  const bool first = !siteChecked_;
+  siteChecked_ = true;
+  if (stopping_) return;
+  scheduler_.SiteCheckAnswered(reachable);
+  if (!config_.once) return;
+  if (!reachable && first && siteDown_) siteDown_();
+  if (reachable && !scheduler_.ParkingBusy() && !scheduler_.HouseBusy() && allRunsEnded_) allRunsEnded_();
+}
+
+void CycleService::Log(const QString& text, int channel, LogColor color) { host_.AppendLog(text, channel, color); }
+
+bool CycleService::StartParkingRun(RunMode) { return Launch(*parkingRun_, RunKind::Parking); }
+
+bool CycleService::StartHouseRun() { return Launch(*houseRun_, RunKind::House); }
+
+// A run's thread is still finishing when the scheduler starts the next run
+// from that run's end hook; the start is tried again shortly.
+bool CycleService::Launch(GameRunThread& run, RunKind kind) {
+  if (stopping_) return false;
+  if (!run.Running()) {
+    ReadSavedState();
+    return run.Start(config_.client, accounts_);
+  }
+  QTimer::singleShot(kRelaunchMs, &context_, [this, &run, kind] {
+    if (Launch(run, kind)) return;
+    if (kind == RunKind::Parking) scheduler_.EndParkingRun();
+    if (kind == RunKind::House) scheduler_.EndHouseRun();
+  });
+  return true;
+}
+
+void CycleService::Began(RunKind kind) {
+  if (kind == RunKind::Parking) scheduler_.BeginParkingRun();
+  if (kind == RunKind::House) scheduler_.BeginHouseRun();
+}
+
+// The loop boxes and hours as the run's options hold them; with --once no
+// cycle is armed.
+void CycleService::Arm(RunKind kind) {
+  const RunOptions options = host_.Options();
+  if (kind == RunKind::Parking) {
+    scheduler_.ArmParkingCycle(options.parkingLoop && !config_.once, options.parkingLoopHours);
+  }
+  if (kind == RunKind::House) {
+    scheduler_.ArmHouseCycle(options.houseLoop && !config_.once, options.houseLoopHours,
+                             RunOptions::Ticked(options.houseOptions, 0));
+  }
+}
+
+void CycleService::Ended(RunKind kind) {
+  if (kind == RunKind::Parking) scheduler_.EndParkingRun();
+  if (kind == RunKind::House) scheduler_.EndHouseRun();
+  const bool idle = !scheduler_.ParkingBusy() && !scheduler_.HouseBusy();
+  if (config_.once && idle && allRunsEnded_) allRunsEnded_();
+}
+
+void CycleService::RequestStop() {
+  stopping_ = true;
+  handOver_.Close();  // a run waiting in a hook goes on at once
+  parkingRun_->RequestStop();
+  houseRun_->RequestStop();
+  workers_->RequestStop();
+}
+
+// The workers last: a run may start one until it has ended.
+void CycleService::Close() {
+  parkingRun_->Wait();
+  houseRun_->Wait();
+  if (stopping_) workers_->RequestStop();
+  workers_->WaitAll();
+}
+
+}  // namespace vantuo::cli
