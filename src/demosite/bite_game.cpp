@@ -1,6 +1,5 @@
 #include "demosite/bite_game.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
@@ -24,20 +23,13 @@ const char* const kPeopleNames[] = {"小咪", "阿狼", "大白", "小虎", "阿
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
-QString Layout(const QString& title, const QString& head, const QString& body) {
-  return QStringLiteral(
-             "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html\">\n"
-             "<title>%1</title>\n%2</head>\n<body>\n%3</body>\n</html>\n")
-      .arg(title, head, body);
-}
-
 QString GameTitle(const char* utf8) { return S("万拓网 - 咬人 - ") + S(utf8); }
 
 Reply Answer(int ret, const char* message) {
   QJsonObject object;
   object.insert(QStringLiteral("ret"), ret);
   object.insert(QStringLiteral("msg"), S(message));
-  return Reply::Json(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+  return Reply::Json(object);
 }
 
 QString PairKey(const QString& a, const QString& b) { return a + QLatin1Char('#') + b; }
@@ -232,7 +224,7 @@ Reply BiteModule::EntryPage(const Call& call) {
   const DemoApp app = BiteApp();
   if (!call.account->installedApps.contains(apps::kBite)) return Reply::Page(InstallPage(app));
   const QString address = (call.world.root() + app.indexPath).toHtmlEscaped();
-  return Reply::Page(Layout(GameTitle("咬人"), {},
+  return Reply::Page(HtmlDocument(GameTitle("咬人"), {},
                             S("<h1>咬人</h1>\n<p><a href=\"%1\">进入游戏</a></p>\n"
                               "<iframe src=\"%2\" width=\"760\" height=\"600\"></iframe>\n")
                                 .arg(address, (call.world.root() + QStringLiteral("/~bite/index.php")).toHtmlEscaped())));
@@ -276,7 +268,7 @@ Reply BiteModule::HomePage(const Call& call) {
   if (state.requests.isEmpty()) body += S("<li>没有新的请求</li>\n");
   body += S("</ul>\n<div class=\"menu\"><a href=\"/~bite/~bitable.php\">去咬人</a> | "
             "<a href=\"/~bite/~restable.php\">去休息</a></div>\n");
-  return Reply::Page(Layout(GameTitle("我的咬人"), {}, body));
+  return Reply::Page(HtmlDocument(GameTitle("我的咬人"), {}, body));
 }
 
 Reply BiteModule::FriendHomePage(const Call& call) {
@@ -285,7 +277,7 @@ Reply BiteModule::FriendHomePage(const Call& call) {
   const QString friendUid = call.request.Query(QStringLiteral("touid"));
   const QString name = NameOf(world, friendUid);
   if (name.isEmpty() || !state.friends.contains(friendUid)) {
-    return Reply::Page(Layout(GameTitle("朋友"), {}, S("<p>只能去好友家。</p>\n")));
+    return Reply::Page(HtmlDocument(GameTitle("朋友"), {}, S("<p>只能去好友家。</p>\n")));
   }
   const QString head = TokenScriptFor(world, call.account->uid, friendUid, state.restingAt);
   const QString body = S("<div class=\"friend\"><a href=\"/home/?uid=%1\" class=\"sl2\">%2</a>的家</div>\n"
@@ -293,7 +285,7 @@ Reply BiteModule::FriendHomePage(const Call& call) {
                          "<div id=\"rest\"><a href=\"javascript:rest(%1);\">在这里休息</a></div>\n")
                            .arg(friendUid, name.toHtmlEscaped(), QString::number(RestingIn(world, friendUid)),
                                 QString::number(kRoomPlaces));
-  return Reply::Page(Layout(GameTitle("朋友的家"), head, body));
+  return Reply::Page(HtmlDocument(GameTitle("朋友的家"), head, body));
 }
 
 Reply BiteModule::BitablePage(const Call& call) {
@@ -310,7 +302,7 @@ Reply BiteModule::BitablePage(const Call& call) {
   }
   if (state.friends.isEmpty()) body += S("<p>还没有可以咬的朋友</p>\n");
   body += QStringLiteral("</div>\n");
-  return Reply::Page(Layout(GameTitle("咬人"), {}, body));
+  return Reply::Page(HtmlDocument(GameTitle("咬人"), {}, body));
 }
 
 Reply BiteModule::RestablePage(const Call& call) {
@@ -326,7 +318,7 @@ Reply BiteModule::RestablePage(const Call& call) {
   }
   if (places.isEmpty()) body += S("<p>朋友家都住满了</p>\n");
   body += QStringLiteral("</div>\n");
-  return Reply::Page(Layout(GameTitle("休息"), {}, body));
+  return Reply::Page(HtmlDocument(GameTitle("休息"), {}, body));
 }
 
 Reply BiteModule::StylePage(const Call& call) {
@@ -334,7 +326,7 @@ Reply BiteModule::StylePage(const Call& call) {
   const DemoAccount& account = *call.account;
   const BiteAccountState& state = StateOf(world, account);
   const QString target = call.request.Query(QStringLiteral("touid"));
-  if (!state.friends.contains(target)) return Reply::Page(Layout(GameTitle("咬人"), {}, S("<p>只能咬好友。</p>\n")));
+  if (!state.friends.contains(target)) return Reply::Page(HtmlDocument(GameTitle("咬人"), {}, S("<p>只能咬好友。</p>\n")));
 
   const QString head = TokenScriptFor(world, account.uid, target, state.restingAt);
   // The position used last time stands above the choices, as a radio input
@@ -365,7 +357,7 @@ Reply BiteModule::StylePage(const Call& call) {
   }
   body += S("</div>\n<input type=\"hidden\" name=\"touid\" value=\"%1\">\n<input type=\"submit\" value=\"咬\">\n</form>\n")
               .arg(target);
-  return Reply::Page(Layout(GameTitle("咬人"), head, body));
+  return Reply::Page(HtmlDocument(GameTitle("咬人"), head, body));
 }
 
 // --- Requests ---

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "demosite/demo_site.h"
+#include "demosite/pages.h"
 
 namespace vantuo::demo {
 namespace {
@@ -20,13 +21,12 @@ const char* const kGivenNames[] = {"小雨", "明轩", "若曦", "天佑", "可�
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The site's frame with its navigation line above the body.
 QString Layout(const QString& title, const QString& body) {
-  return QStringLiteral(
-             "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html\">\n"
-             "<title>%1</title>\n</head>\n<body>\n"
-             "<div id=\"nav\"><a href=\"/home/\">首页</a> <a href=\"/friend/\">好友</a> "
-             "<a href=\"/msg/sys.php?type=1&amp;start=0\">系统消息</a></div>\n%2</body>\n</html>\n")
-      .arg(S("万拓网 - ") + title, body);
+  return HtmlDocument(S("万拓网 - ") + title, QString(),
+                      S("<div id=\"nav\"><a href=\"/home/\">首页</a> <a href=\"/friend/\">好友</a> "
+                        "<a href=\"/msg/sys.php?type=1&amp;start=0\">系统消息</a></div>\n") +
+                          body);
 }
 
 QString TextPage(const QString& title, const QString& text) {

@@ -1,7 +1,6 @@
 #include "demosite/garden_game.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 #include <iterator>
@@ -543,7 +542,7 @@ Reply GardenGame::FriendsWithRipeCrops(const Call& call, DemoGarden& own) {
     if (stealable) ripe.append(entry);
   }
   const QJsonObject answer{{QStringLiteral("share"), share}, {QStringLiteral("friend"), ripe}};
-  return Reply::Json(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+  return Reply::Json(answer);
 }
 
 Reply GardenGame::SellFruit(const Call& call, DemoGarden& own) {

@@ -1,5 +1,7 @@
 #include "demosite/handler.h"
 
+#include <QJsonDocument>
+
 namespace vantuo::demo {
 namespace {
 
@@ -101,6 +103,10 @@ Reply Reply::Json(const QString& json) {
   reply.body = json;
   reply.contentType = "application/json";
   return reply;
+}
+
+Reply Reply::Json(const QJsonObject& object) {
+  return Json(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
 Reply Reply::Redirect(const QString& location) {

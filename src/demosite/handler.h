@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -55,6 +56,7 @@ struct Reply {
 
   static Reply Page(const QString& html);
   static Reply Json(const QString& json);
+  static Reply Json(const QJsonObject& object);  // compact
   static Reply Redirect(const QString& location);  // 302
 };
 

@@ -1,6 +1,5 @@
 #include "demosite/house_game.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
@@ -8,6 +7,7 @@
 #include <iterator>
 
 #include "demosite/demo_site.h"
+#include "demosite/pages.h"
 
 namespace vantuo::demo {
 namespace {
@@ -30,20 +30,13 @@ quint32 Bounded(QRandomGenerator& random, qsizetype bound) {
   return bound <= 0 ? 0 : random.bounded(static_cast<quint32>(bound));
 }
 
-QString Layout(const QString& title, const QString& head, const QString& body) {
-  return QStringLiteral(
-             "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html\">\n"
-             "<title>%1</title>\n%2</head>\n<body>\n%3</body>\n</html>\n")
-      .arg(title, head, body);
-}
-
 QString GameTitle(const char* utf8) { return S("万拓网 - 买房子 - ") + S(utf8); }
 
 Reply Answer(int ret, const char* message) {
   QJsonObject object;
   object.insert(QStringLiteral("ret"), ret);
   object.insert(QStringLiteral("msg"), S(message));
-  return Reply::Json(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+  return Reply::Json(object);
 }
 
 // "2小时15分"; below an hour "0小时35分", or "35分" without the hours when
@@ -388,7 +381,7 @@ Reply HouseModule::HousePage(const Call& call) {
                            .arg(myInfo, state.cashText.value_or(QString::number(state.cash)).toHtmlEscaped(), where,
                                 QString::number(apps::kHouse),
                                 (world.root() + QStringLiteral("/!house/index.php?_lgmode=pri")).toHtmlEscaped());
-  return Reply::Page(Layout(GameTitle("我的家"), head, body));
+  return Reply::Page(HtmlDocument(GameTitle("我的家"), head, body));
 }
 
 Reply HouseModule::JobListPage(const Call& call) {
@@ -423,7 +416,7 @@ Reply HouseModule::JobListPage(const Call& call) {
                          "<div class=\"jobs\">\n%1</div>\n<div class=\"pets\">\n%2</div>\n"
                          "<input type=\"submit\" value=\"去打工\">\n</form>\n")
                            .arg(jobs, pets);
-  return Reply::Page(Layout(GameTitle("打工"), head, body));
+  return Reply::Page(HtmlDocument(GameTitle("打工"), head, body));
 }
 
 Reply HouseModule::FriendListPage(const Call& call) {
@@ -439,7 +432,7 @@ Reply HouseModule::FriendListPage(const Call& call) {
   }
   if (state.friends.isEmpty()) list += S("<li>你还没有好友</li>\n");
   list += QStringLiteral("</ul>\n");
-  return Reply::Page(Layout(GameTitle("好友"), {}, list));
+  return Reply::Page(HtmlDocument(GameTitle("好友"), {}, list));
 }
 
 QString HouseModule::ResidentsHtml(World& world, const QString& ownerUid, const HouseRoom& room) {
@@ -464,7 +457,7 @@ Reply HouseModule::FriendHousePage(const Call& call) {
   const HouseAccountState& viewerState = StateOf(world, *call.account);
   const QString ownerUid = call.request.Query(QStringLiteral("fuid"));
   const DemoHouse* house = ownerUid.isEmpty() ? nullptr : House(world, ownerUid);
-  if (!house) return Reply::Page(Layout(GameTitle("房子"), {}, S("<p>这位朋友还没有房子。</p>\n")));
+  if (!house) return Reply::Page(HtmlDocument(GameTitle("房子"), {}, S("<p>这位朋友还没有房子。</p>\n")));
 
   const bool ownHouse = ownerUid == viewer;
   const auto livesIn = [&](const HouseRoom& room) {
@@ -484,11 +477,11 @@ Reply HouseModule::FriendHousePage(const Call& call) {
 
   if (call.request.HasQuery(QStringLiteral("roomid"))) {
     const HouseRoom* room = FindRoom(*house, call.request.Query(QStringLiteral("roomid")));
-    if (!room) return Reply::Page(Layout(GameTitle("房间"), {}, body + S("<p>这个房间不存在。</p>\n")));
+    if (!room) return Reply::Page(HtmlDocument(GameTitle("房间"), {}, body + S("<p>这个房间不存在。</p>\n")));
     body += QStringLiteral("<div class=\"room\">\n%1</div>\n").arg(ResidentsHtml(world, ownerUid, *room));
     body += offer(*room, "住进这个房间");
     body += S("<p><a href=\"%1\">返回</a></p>\n").arg(HouseLink(ownerUid));
-    return Reply::Page(Layout(GameTitle("房间"), {}, body));
+    return Reply::Page(HtmlDocument(GameTitle("房间"), {}, body));
   }
 
   for (const HouseRoom& room : house->rooms) {
@@ -507,7 +500,7 @@ Reply HouseModule::FriendHousePage(const Call& call) {
   } else {
     body += S("<p>房间已住满</p>\n");
   }
-  return Reply::Page(Layout(GameTitle("朋友的家"), {}, body));
+  return Reply::Page(HtmlDocument(GameTitle("朋友的家"), {}, body));
 }
 
 // --- Requests ---

@@ -3,12 +3,7 @@
 namespace vantuo::demo {
 namespace {
 
-QString Layout(const QString& title, const QString& body) {
-  return QStringLiteral(
-             "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html\">\n"
-             "<title>%1</title>\n</head>\n<body>\n%2</body>\n</html>\n")
-      .arg(title, body);
-}
+QString Layout(const QString& title, const QString& body) { return HtmlDocument(title, QString(), body); }
 
 QString SubTitle(const char* utf8) { return QString::fromUtf8("万拓网 - ") + QString::fromUtf8(utf8); }
 
@@ -22,6 +17,13 @@ QString LoginForm() {
 }
 
 }  // namespace
+
+QString HtmlDocument(const QString& title, const QString& head, const QString& body) {
+  return QStringLiteral(
+             "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html\">\n"
+             "<title>%1</title>\n%2</head>\n<body>\n%3</body>\n</html>\n")
+      .arg(title, head, body);
+}
 
 QString FrontPage() {
   return Layout(QString::fromUtf8("万拓网"),

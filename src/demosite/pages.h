@@ -7,7 +7,12 @@
 
 namespace vantuo::demo {
 
-// The HTML of the site's own pages (not the games').
+// The HTML of the site's own pages (not the games'), and the frame every page
+// of the site shares.
+
+// A whole page: the doctype, a Content-Type line without a charset (the
+// site's header names it), the title, further head lines and the body.
+QString HtmlDocument(const QString& title, const QString& head, const QString& body);
 
 // The front page, titled "<title>万拓网</title>", with the log-in form.
 QString FrontPage();

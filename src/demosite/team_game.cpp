@@ -1,11 +1,11 @@
 #include "demosite/team_game.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <algorithm>
 
 #include "demosite/demo_site.h"
+#include "demosite/pages.h"
 
 namespace vantuo::demo {
 namespace {
@@ -48,14 +48,7 @@ Reply Answer(int error) {
   QJsonObject object;
   object.insert(QStringLiteral("errno"), error);
   object.insert(QStringLiteral("error"), S(ErrorText(error)));
-  return Reply::Json(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-}
-
-QString Layout(const QString& title, const QString& head, const QString& body) {
-  return QStringLiteral(
-             "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html\">\n"
-             "<title>%1</title>\n%2</head>\n<body>\n%3</body>\n</html>\n")
-      .arg(title, head, body);
+  return Reply::Json(object);
 }
 
 RaceMatch NewMatch(const QString& matchuid, const QString& matchid, const QString& name, const QStringList& teamids) {
@@ -235,14 +228,14 @@ Reply TeamModule::TeamPage(const Call& call) {
   const QString head = QStringLiteral(
       "<script type=\"text/javascript\">\nfunction matchDetail(u, m) {\n"
       "  location.href = '/app/app.php?aid=1040&url=match.php&matchuid=' + u + '&matchid=' + m;\n}\n</script>\n");
-  return Reply::Page(Layout(S("我的车队 - 抢车位"), head, body));
+  return Reply::Page(HtmlDocument(S("我的车队 - 抢车位"), head, body));
 }
 
 Reply TeamModule::MatchPage(const Call& call) {
   const QString& uid = call.account->uid;
   RaceMatch* match = Match(call.request.Query(QStringLiteral("matchid")));
   if (!match || match->matchuid != call.request.Query(QStringLiteral("matchuid"))) {
-    return Reply::Page(Layout(S("比赛 - 抢车位"), {}, S("<p>没有这场比赛</p>\n")));
+    return Reply::Page(HtmlDocument(S("比赛 - 抢车位"), {}, S("<p>没有这场比赛</p>\n")));
   }
   const RacingTeam* own = TeamOf(*match, uid);
   QString head;
@@ -273,7 +266,7 @@ Reply TeamModule::MatchPage(const Call& call) {
       body += S("<a href=\"javascript:teamBegin(%1, %2);\">启动赛车</a>\n").arg(uid, teamid);
     }
   }
-  QString page = Layout(S("比赛 - 抢车位"), head, body);
+  QString page = HtmlDocument(S("比赛 - 抢车位"), head, body);
   if (cutPages_ > 0) {
     --cutPages_;
     const qsizetype oil = page.indexOf(QStringLiteral("javascript:oil("));

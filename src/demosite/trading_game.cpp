@@ -1,6 +1,5 @@
 #include "demosite/trading_game.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
@@ -8,6 +7,7 @@
 #include <iterator>
 
 #include "demosite/demo_site.h"
+#include "demosite/pages.h"
 #include "demosite/token_script.h"
 
 namespace vantuo::demo {
@@ -61,14 +61,7 @@ Reply Answer(int error) {
   QJsonObject object;
   object.insert(QStringLiteral("errno"), error);
   object.insert(QStringLiteral("error"), S(ErrorText(error)));
-  return Reply::Json(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-}
-
-QString Layout(const QString& title, const QString& head, const QString& body) {
-  return QStringLiteral(
-             "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html\">\n"
-             "<title>%1</title>\n%2</head>\n<body>\n%3</body>\n</html>\n")
-      .arg(title, head, body);
+  return Reply::Json(object);
 }
 
 // A dialog the game opens in a frame: UTF-8 bytes even where the site
@@ -272,7 +265,7 @@ Reply TradingModule::HomePage(const Call& call) {
                            "function selslave() {\n  dialog('/slave/selslave_dialog.php?verify=' + g_verify);\n}\n"
                            "</script>\n")
                            .arg(state.verify);
-  return Reply::Page(Layout(S("朋友买卖 - 万拓网"), head, body));
+  return Reply::Page(HtmlDocument(S("朋友买卖 - 万拓网"), head, body));
 }
 
 Reply TradingModule::SelectionDialog(const Call& call) {
