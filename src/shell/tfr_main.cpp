@@ -1,3 +1,5 @@
+// View: the main window's wiring to its controllers, and the few things it shows itself.
+
 #include "shell/tfr_main.h"
 
 #include "games/built_in_games.h"
