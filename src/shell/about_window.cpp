@@ -1,3 +1,5 @@
+// View: the About window's layout, its product name and version line.
+
 #include "shell/about_window.h"
 
 #include <QLabel>

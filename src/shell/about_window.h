@@ -1,5 +1,7 @@
 #pragma once
 
+// View: the About window, with the product name and the window's version it shows.
+
 #include <QWidget>
 
 namespace vantuo {

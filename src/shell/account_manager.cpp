@@ -1,3 +1,5 @@
+// Controller of the account manager: the store changes behind TfrUser.
+
 #include "shell/account_manager.h"
 
 namespace vantuo {

@@ -1,3 +1,5 @@
+// View: the check list's items, its select-all and clear-all keys and its double click.
+
 #include "shell/check_list_box.h"
 
 #include <QKeyEvent>

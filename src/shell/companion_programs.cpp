@@ -1,3 +1,5 @@
+// Controller: starting the companion programs with their argument lists.
+
 #include "shell/companion_programs.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+// View helpers of the settings dialogs: the window frame, the message box, the ID key filter.
+
 #include "shell/dialog_frame.h"
 
 #include "shell/about_window.h"
@@ -13,7 +15,8 @@ namespace vantuo {
 void SetUpDialogWindow(QWidget& dialog, const QString& objectName, const QString& caption) {
   dialog.setObjectName(objectName);
   dialog.setWindowTitle(caption);
-  dialog.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  dialog.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::MSWindowsFixedSizeDialogHint);
   dialog.setWindowModality(Qt::NonModal);
 }
 

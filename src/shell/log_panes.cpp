@@ -1,3 +1,5 @@
+// View helpers of the log panes: coloured lines in, recent lines out, the lines read back.
+
 #include "shell/log_panes.h"
 
 #include <QPlainTextEdit>

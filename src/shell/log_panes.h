@@ -1,5 +1,7 @@
 #pragma once
 
+// View helpers of the log panes: appending a coloured line, removing recent lines, reading the lines back.
+
 #include "run/log_colors.h"
 
 #include <QColor>

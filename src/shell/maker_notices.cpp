@@ -1,3 +1,5 @@
+// Controller: the version check and the notice worker, and the notice state they fill.
+
 #include "shell/maker_notices.h"
 
 #include <QThread>

@@ -1,3 +1,5 @@
+// The status bar's clock source: the daytime client and the parsing of its reply.
+
 #include "shell/network_clock.h"
 
 #include "shell/background.h"

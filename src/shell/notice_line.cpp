@@ -1,3 +1,5 @@
+// View: the scrolling notice line and its link.
+
 #include "shell/notice_line.h"
 
 #include "shell/log_panes.h"

@@ -1,3 +1,5 @@
+// Presenter: the window's option controls to the runs' option states, and the saved run settings.
+
 #include "shell/options_presenter.h"
 
 #include "shell/check_list_box.h"
@@ -82,7 +84,9 @@ void OptionsPresenter::ManualUserChanged(const AccountList& accounts) {
     controls_.manualPassword->clear();
     const QString email = user.currentText();
     int index = user.currentIndex();
-    if (index < 0 || user.itemText(index) != email) index = user.findText(email, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0 || user.itemText(index) != email) {
+      index = user.findText(email, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    }
     if (index >= 0 && index < accounts.count()) controls_.manualPassword->setText(accounts.passwords.at(index));
   }
   Refresh();

@@ -1,3 +1,5 @@
+// Controller: the runs' host on the window's thread, the runs and the worker pool it owns.
+
 #include "shell/run_controller.h"
 
 #include "session/site_session.h"

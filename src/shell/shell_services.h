@@ -1,5 +1,7 @@
 #pragma once
 
+// What the main window is built with (ShellServices) and the run starters it is given.
+
 #include "history/history_store.h"
 #include "logs/log_file.h"
 #include "platform/settings.h"

@@ -1,3 +1,5 @@
+// The guard against a second instance: its lock file.
+
 #include "shell/single_instance.h"
 
 #include <QDir>

@@ -1,3 +1,5 @@
+// Presenter side of the 统计 page: the run history turned into the page's table and series.
+
 #include "shell/stats_model.h"
 
 #include "history/history_queries.h"

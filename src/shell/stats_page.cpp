@@ -1,3 +1,5 @@
+// View: the 统计 page (table and charts), and the presenter that tells it when to show what.
+
 #include "shell/stats_page.h"
 
 #include <QBarCategoryAxis>

@@ -1,3 +1,5 @@
+// The guard that keeps the manual e-mail and password boxes' text from outside readers.
+
 #include "shell/text_read_guard.h"
 
 #include <QInputMethodQueryEvent>

@@ -1,3 +1,5 @@
+// View: the bite protection editor, its tree and its add and delete commands.
+
 #include "shell/tfr_bite1.h"
 
 #include "storage/list_rules.h"
@@ -122,7 +124,9 @@ TfrBite1::NodePlace TfrBite1::SelectedPlace() const {
   const QList<QTreeWidgetItem*> selected = tvShield_->selectedItems();
   if (selected.isEmpty()) return {};
   QTreeWidgetItem* node = selected.front();
-  if (QTreeWidgetItem* parent = node->parent()) return {tvShield_->indexOfTopLevelItem(parent), parent->indexOfChild(node)};
+  if (QTreeWidgetItem* parent = node->parent()) {
+    return {tvShield_->indexOfTopLevelItem(parent), parent->indexOfChild(node)};
+  }
   return {tvShield_->indexOfTopLevelItem(node), -1};
 }
 

@@ -1,3 +1,5 @@
+// View: the start-up options dialog: its boxes, read when it is shown and written when it closes.
+
 #include "shell/tfr_config.h"
 
 #include <QCheckBox>

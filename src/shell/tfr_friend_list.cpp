@@ -1,3 +1,5 @@
+// View: the flat friend-ID list editor behind the three friend-list windows.
+
 #include "shell/tfr_friend_list.h"
 
 #include "shell/check_list_box.h"

@@ -1,12 +1,14 @@
+// View: the main window's wiring to its controllers, and the few things it shows itself.
+
 #include "shell/tfr_main.h"
 
 #include "games/built_in_games.h"
-#include "session/scraping.h"
 #include "platform/startup_options.h"
+#include "session/scraping.h"
 #include "session/site_session.h"
 #include "shell/about_window.h"
+#include "shell/background.h"
 #include "shell/check_list_box.h"
-#include "shell/companion_programs.h"
 #include "shell/log_panes.h"
 #include "shell/maker_notices.h"
 #include "shell/network_clock.h"
@@ -15,58 +17,31 @@
 #include "shell/run_controller.h"
 #include "shell/stats_page.h"
 #include "shell/tray_controller.h"
-#include "shell/background.h"
-#include "shell/tray_icons.h"
 #include "storage/run_settings.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
-#include <QSettings>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTextEdit>
-#include <QThread>
-#include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <utility>
 
 namespace vantuo {
 
 namespace {
-
-constexpr int kWindowWidth = 560;
-constexpr int kPagesHeight = 196;
-constexpr int kLogAreaHeight = 300;
-constexpr int kHarvestPaneHeight = 48;
-constexpr int kManualPage = 0;
-constexpr int kAutoPage = 1;
-constexpr int kHousePage = 2;
-constexpr int kStatsPage = 3;
-constexpr int kPagesSpacing = 4;
-constexpr double kOpacity = 220.0 / 255.0;
 
 const QString kBuiltInNotice =
     QStringLiteral("欢迎使用万拓网助手！停车和住房两个周期按时自动运行，关闭窗口后程序在托盘中继续工作。");
@@ -77,69 +52,11 @@ GameRegistry GamesForCaptions() {
   return BuiltInGames({unused});
 }
 
-const QStringList kPriceLevels = {
-    QStringLiteral("100元以上"),  QStringLiteral("300元以上"),  QStringLiteral("500元以上"),
-    QStringLiteral("1000元以上"), QStringLiteral("3000元以上"),
-};
-
-const QString kAccountListHint = QStringLiteral("双击帐户去自己的万拓网");
-
-QPushButton* Button(const QString& caption, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
-QSpinBox* HoursBox(int maximum, int initial, const QString& name, QWidget* parent) {
-  auto* box = new QSpinBox(parent);
-  box->setObjectName(name);
-  box->setRange(1, maximum);
-  box->setValue(initial);
-  box->setToolTip(QStringLiteral("范围：1~%1").arg(maximum));
-  return box;
-}
-
-QTextEdit* RichPane(const QString& name, QWidget* parent) {
-  auto* pane = new QTextEdit(parent);
-  pane->setObjectName(name);
-  pane->setReadOnly(true);
-  pane->setLineWrapMode(QTextEdit::NoWrap);
-  pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  pane->setFont(SongFont(12));
-  pane->setTextColor(ColorOfLogValue(kBlue));
-  pane->setUndoRedoEnabled(false);
-  return pane;
-}
-
-// The cycle box, its hours and "小时" in one row.
-QWidget* CycleRow(QCheckBox* loop, QSpinBox* hours, QWidget* parent) {
-  auto* row = new QWidget(parent);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(loop);
-  layout->addWidget(hours);
-  layout->addWidget(new QLabel(QStringLiteral("小时"), row));
-  layout->addStretch();
-  return row;
-}
-
 bool StartDetached(const QString& program, const QStringList& arguments, const QString& folder) {
   return QProcess::startDetached(program, arguments, folder);
 }
 
 }  // namespace
-
-QFont SongFont(int pixelSize) {
-  QFont font;
-  font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                    QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("WenQuanYi Micro Hei"),
-                    QStringLiteral("Droid Sans Fallback")});
-  font.setPixelSize(pixelSize);
-  return font;
-}
 
 TfrMain::TfrMain(ShellServices services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -180,29 +97,33 @@ void TfrMain::BuildControllers() {
   runs_ = std::make_unique<RunController>(
       this, scheduler_,
       PaneSink{[this](const QString& text, int channel, LogColor color) { ShowLogLine(text, channel, color); },
-               [this] { RemoveLastPaneLine(*reCarInfo_); },
-               [this](const QString& fragment) { RemoveRecentPaneLines(*reCarInfo_, fragment); }},
+               [this] { RemoveLastPaneLine(*ui_.logs.reCarInfo); },
+               [this](const QString& fragment) { RemoveRecentPaneLines(*ui_.logs.reCarInfo, fragment); }},
       settings_, clock_, services_.logFile);
   runs_->MakeRuns(services_);
   // Each one-off job's button is disabled while its job runs.
-  for (const auto& [kind, button] : {std::pair{RunKind::Selling, btnSell_}, std::pair{RunKind::Invitations, btnAddFriend_},
-                                     std::pair{RunKind::Approvals, btnAgreeFriend_}}) {
+  for (const auto& [kind, button] : {std::pair{RunKind::Selling, ui_.house.btnSell},
+                                     std::pair{RunKind::Invitations, ui_.manual.btnAddFriend},
+                                     std::pair{RunKind::Approvals, ui_.manual.btnAgreeFriend}}) {
     runs_->WatchJob(kind, [button](bool running) { button->setEnabled(!running); });
     button->setEnabled(runs_->CanStartJob(kind));
   }
   if (services_.history) {
     runs_->SetRecorder(services_.history);
-    stats_ = std::make_unique<StatsPresenter>(*services_.history, *statsPage_,
+    stats_ = std::make_unique<StatsPresenter>(*services_.history, *ui_.statsPage,
                                               [this] { return services_.accounts->Snapshot().emails; });
     runs_->SetRunEndedHandler([this](RunKind) { stats_->RunEnded(); });
   }
-  options_ = new OptionsPresenter({clbUser_, clbFn_, clbHouseUser_, clbHouseFn_, cbLoop_, cbHouseLoop_, seLoopTime_,
-                                   seHouseLoopTime_, edtSlave_, edtAddFriend_, cbbUser_, edtPsd_},
+  const ParkingPageWidgets& parking = ui_.parking;
+  const HousePageWidgets& house = ui_.house;
+  options_ = new OptionsPresenter({parking.clbUser, parking.clbFn, house.clbHouseUser, house.clbHouseFn, parking.cbLoop,
+                                   house.cbHouseLoop, parking.seLoopTime, house.seHouseLoopTime, parking.edtSlave,
+                                   ui_.manual.edtAddFriend, ui_.manual.cbbUser, ui_.manual.edtPsd},
                                   textGuard_, *runs_, this);
   makerNotices_ = std::make_unique<MakerNotices>(
       settings_, [this] { return runs_->ClientSettingsNow().proxy; },
       MakerNoticeView{[this](const MakerNotice& notice) {
-                        noticeLine_->ShowNotice(notice.textColor, notice.backColor, notice.link, notice.text);
+                        ui_.noticeLine->ShowNotice(notice.textColor, notice.backColor, notice.link, notice.text);
                       },
                       [this](const QString& text, int channel, LogColor color) { Log(text, channel, color); },
                       [this](const QString& text) { services_.showMessage(text); },
@@ -217,301 +138,64 @@ void TfrMain::BuildControllers() {
 
 // ---------------------------------------------------------------- creation
 
+QString TfrMain::MakerHome() const { return settings_.Text(keys::kMakerHome).trimmed(); }
+
 void TfrMain::BuildWindow() {
-  setObjectName(QStringLiteral("frMain"));
-  setFont(SongFont(12));
-  setWindowOpacity(kOpacity);
-
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  layout->setContentsMargins(4, 4, 4, 0);
-  layout->setSpacing(kPagesSpacing);
-
-  pages_ = new QTabWidget(central);
-  pages_->setObjectName(QStringLiteral("PageControl1"));
-  pages_->addTab(BuildManualPage(), QStringLiteral("手动"));
   const GameRegistry games = GamesForCaptions();
-  pages_->addTab(BuildParkingPage(games.OptionCaptions(RunKind::Parking)), QStringLiteral("自动"));
-  pages_->addTab(BuildHousePage(games.OptionCaptions(RunKind::House)), QStringLiteral("住房"));
-  pages_->addTab(BuildStatsPage(), QStringLiteral("统计"));
-  pages_->setFixedHeight(kPagesHeight);
-  layout->addWidget(pages_);
-  logArea_ = BuildLogArea();
-  layout->addWidget(logArea_);
-
-  noticeLine_ = new NoticeLine([this](const QString& link) { services_.openAddress(link); }, central);
-  layout->addWidget(noticeLine_);
-  setCentralWidget(central);
-
-  BuildStatusBar();
-  BuildMenus();
-  BuildPriceLevelMenu();
-
-  central->setFixedWidth(kWindowWidth);
-  adjustSize();
-  setFixedSize(sizeHint());
-  layout->activate();  // the notice line knows its width before it is first shown
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
-}
-
-QWidget* TfrMain::BuildManualPage() {
-  auto* page = new QWidget;
-  auto* grid = new QGridLayout(page);
-  grid->setContentsMargins(16, 12, 16, 12);
-  grid->setHorizontalSpacing(10);
-
-  cbbUser_ = new QComboBox(page);
-  cbbUser_->setObjectName(QStringLiteral("cbbUser"));
-  cbbUser_->setEditable(true);
-  cbbUser_->setInsertPolicy(QComboBox::NoInsert);
-  edtPsd_ = new QLineEdit(page);
-  edtPsd_->setObjectName(QStringLiteral("edtPsd"));
-  edtPsd_->setEchoMode(QLineEdit::Password);
-  edtPsd_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*"
-
-  btnParking_ = Button(QStringLiteral("停 车"), QStringLiteral("btnParking"), page);
-  btnParking_->setDefault(true);
-  btnPostCar_ = Button(QStringLiteral("贴 条"), QStringLiteral("btnPostCar"), page);
-  btnShow_ = Button(QStringLiteral("查 看"), QStringLiteral("btnShow"), page);
-  btnAddFriend_ = Button(QStringLiteral("添加好友"), QStringLiteral("btnAddFriend"), page);
-  edtAddFriend_ = new QLineEdit(page);
-  edtAddFriend_->setObjectName(QStringLiteral("edtAddFriend"));
-  btnAgreeFriend_ = Button(QStringLiteral("同意好友"), QStringLiteral("BtnAgreefriend"), page);
-
-  grid->addWidget(new QLabel(QStringLiteral("Email:"), page), 0, 0);
-  grid->addWidget(cbbUser_, 0, 1, 1, 3);
-  grid->addWidget(new QLabel(QStringLiteral("密 码:"), page), 1, 0);
-  grid->addWidget(edtPsd_, 1, 1, 1, 3);
-  grid->addWidget(btnParking_, 2, 1);
-  grid->addWidget(btnPostCar_, 2, 2);
-  grid->addWidget(btnShow_, 2, 3);
-  grid->addWidget(btnAddFriend_, 3, 1);
-  grid->addWidget(edtAddFriend_, 3, 2);
-  grid->addWidget(btnAgreeFriend_, 3, 3);
-  grid->setColumnStretch(1, 1);
-  grid->setColumnStretch(2, 1);
-  grid->setColumnStretch(3, 1);
-  return page;
-}
-
-QWidget* TfrMain::BuildParkingPage(const QStringList& optionCaptions) {
-  auto* page = new QWidget;
-  auto* row = new QHBoxLayout(page);
-  row->setContentsMargins(6, 6, 6, 6);
-
-  clbUser_ = new CheckListBox(page);
-  clbUser_->setObjectName(QStringLiteral("clbUser"));
-  clbUser_->setToolTip(kAccountListHint);
-  clbFn_ = new CheckListBox(page);
-  clbFn_->setObjectName(QStringLiteral("clbFn"));
-  for (const QString& option : optionCaptions) clbFn_->AddCheckItem(option);
-  clbFn_->setFixedWidth(120);
-
-  cbLoop_ = new QCheckBox(QStringLiteral("循环周期:"), page);
-  cbLoop_->setObjectName(QStringLiteral("cbLoop"));
-  cbLoop_->setChecked(true);
-  seLoopTime_ = HoursBox(12, 6, QStringLiteral("seLoopTime"), page);
-  btnAuto_ = Button(QStringLiteral("自动执行"), QStringLiteral("btnAuto"), page);
-  edtSlave_ = new QLineEdit(QStringLiteral("我的奴隶"), page);
-  edtSlave_->setObjectName(QStringLiteral("edtSlave"));
-  edtSlave_->setToolTip(QStringLiteral("奴隶绰号"));
-
-  auto* side = new QVBoxLayout;
-  side->addWidget(CycleRow(cbLoop_, seLoopTime_, page));
-  side->addWidget(btnAuto_);
-  side->addWidget(edtSlave_);
-  side->addStretch();
-
-  row->addWidget(clbUser_, 1);
-  row->addWidget(clbFn_);
-  row->addLayout(side);
-  return page;
-}
-
-QWidget* TfrMain::BuildHousePage(const QStringList& optionCaptions) {
-  auto* page = new QWidget;
-  auto* row = new QHBoxLayout(page);
-  row->setContentsMargins(6, 6, 6, 6);
-
-  clbHouseUser_ = new CheckListBox(page);
-  clbHouseUser_->setObjectName(QStringLiteral("clbHouseUser"));
-  clbHouseUser_->setToolTip(kAccountListHint);
-  clbHouseFn_ = new CheckListBox(page);
-  clbHouseFn_->setObjectName(QStringLiteral("clbHouseFn"));
-  for (const QString& option : optionCaptions) clbHouseFn_->AddCheckItem(option);
-  clbHouseFn_->setFlow(QListView::TopToBottom);  // two columns
-  clbHouseFn_->setWrapping(true);
-  clbHouseFn_->setResizeMode(QListView::Adjust);
-  clbHouseFn_->setFixedWidth(214);
-  clbHouseFn_->setContextMenuPolicy(Qt::CustomContextMenu);
-
-  cbHouseLoop_ = new QCheckBox(QStringLiteral("循环周期:"), page);
-  cbHouseLoop_->setObjectName(QStringLiteral("cbHouseLoop"));
-  cbHouseLoop_->setChecked(true);
-  seHouseLoopTime_ = HoursBox(24, 1, QStringLiteral("seHouseLoopTime"), page);
-  btnHouseAuto_ = Button(QStringLiteral("自动执行"), QStringLiteral("btnHouseAuto"), page);
-  btnSell_ = Button(QStringLiteral("全部出售"), QStringLiteral("btnSell"), page);
-
-  auto* side = new QVBoxLayout;
-  side->addWidget(CycleRow(cbHouseLoop_, seHouseLoopTime_, page));
-  side->addWidget(btnHouseAuto_);
-  side->addWidget(btnSell_);
-  side->addStretch();
-
-  row->addWidget(clbHouseUser_, 1);
-  row->addWidget(clbHouseFn_);
-  row->addLayout(side);
-  return page;
-}
-
-QWidget* TfrMain::BuildStatsPage() {
-  statsPage_ = new StatsPage;
-  return statsPage_;
-}
-
-QWidget* TfrMain::BuildLogArea() {
-  auto* area = new QWidget;
-  area->setFixedHeight(kLogAreaHeight);
-  auto* stack = new QGridLayout(area);
-  stack->setContentsMargins(0, 0, 0, 0);
-
-  pnlCar_ = new QWidget(area);
-  pnlCar_->setObjectName(QStringLiteral("pnlCar"));
-  auto* carLayout = new QVBoxLayout(pnlCar_);
-  carLayout->setContentsMargins(0, 0, 0, 0);
-  reCarInfo_ = RichPane(QStringLiteral("reCarInfo"), pnlCar_);
-  carLayout->addWidget(reCarInfo_);
-
-  pnlHouse_ = new QWidget(area);
-  pnlHouse_->setObjectName(QStringLiteral("pnlHouse"));
-  auto* houseLayout = new QVBoxLayout(pnlHouse_);
-  houseLayout->setContentsMargins(0, 0, 0, 0);
-  houseLayout->setSpacing(2);
-  reHouseInfo_ = RichPane(QStringLiteral("reHouseInfo"), pnlHouse_);
-  moHavestInfo_ = new QPlainTextEdit(pnlHouse_);
-  moHavestInfo_->setObjectName(QStringLiteral("moHavestInfo"));
-  moHavestInfo_->setReadOnly(true);
-  moHavestInfo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  moHavestInfo_->setFixedHeight(kHarvestPaneHeight);
-  moHavestInfo_->setUndoRedoEnabled(false);
-  houseLayout->addWidget(reHouseInfo_);
-  houseLayout->addWidget(moHavestInfo_);
-
-  stack->addWidget(pnlCar_, 0, 0);
-  stack->addWidget(pnlHouse_, 0, 0);
-  return area;
-}
-
-void TfrMain::BuildStatusBar() {
-  auto* bar = new QStatusBar(this);
-  bar->setObjectName(QStringLiteral("StatusBar1"));
-  bar->setSizeGripEnabled(false);
-  const int widths[] = {130, 130, 100};
-  for (int i = 0; i < 3; ++i) {
-    auto* panel = new QLabel(bar);
-    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    panel->setFixedWidth(widths[i]);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    bar->addWidget(panel);
-    statusPanels_[static_cast<size_t>(i)] = panel;
-  }
-  setStatusBar(bar);
-}
-
-void TfrMain::BuildMenus() {
-  QMenuBar* bar = menuBar();
-  mmSet_ = bar->addMenu(QStringLiteral("设置(&S)"));
-  mmSet_->setObjectName(QStringLiteral("mmSet"));
-  QAction* save = mmSet_->addAction(QStringLiteral("保存停车/住房设置(&C)"));
-  save->setObjectName(QStringLiteral("mmSave"));
-  connect(save, &QAction::triggered, this, &TfrMain::SaveRunSettingsCommand);
-
-  const auto windowItem = [this](QMenu* menu, Window which, const QString& caption, const QString& name) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    action->setEnabled(false);  // until its window is attached
-    connect(action, &QAction::triggered, this, [this, which] {
-      if (QWidget* window = windows_[static_cast<size_t>(which)]) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-      }
-    });
-    windowActions_[static_cast<size_t>(which)] = action;
-  };
-  windowItem(mmSet_, Window::StartupOptions, QStringLiteral("自动运行设置(&S)"), QStringLiteral("mmAutoRun"));
-  windowItem(mmSet_, Window::Accounts, QStringLiteral("帐户管理(&M)"), QStringLiteral("mmUser"));
-  windowItem(mmSet_, Window::SlaveWhitelist, QStringLiteral("朋友买卖白名单(&F)"), QStringLiteral("mmSlave"));
-  windowItem(mmSet_, Window::BitePriority, QStringLiteral("优先咬的朋友(&B)"), QStringLiteral("mmBite"));
-  windowItem(mmSet_, Window::BiteRest, QStringLiteral("咬人优先休息的朋友"), QStringLiteral("mmBite2"));
-  windowItem(mmSet_, Window::BiteShield, QStringLiteral("咬人保护"), QStringLiteral("mmBite1"));
-  mmSet_->addSeparator();
-  QAction* exit = mmSet_->addAction(QStringLiteral("退出程序(&X)"));
-  exit->setObjectName(QStringLiteral("mmExit"));
-  connect(exit, &QAction::triggered, this, &TfrMain::RequestExit);
-  mmVote_ = mmSet_->addAction(QStringLiteral("投票系统(&V)"));
-  mmVote_->setObjectName(QStringLiteral("mmVote"));
-  mmVote_->setVisible(false);
-  connect(mmVote_, &QAction::triggered, this, [this] { companions_.StartVote(accountsShown_); });
-
-  const QString home = settings_.Text(keys::kMakerHome).trimmed();
-  QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
-  help->setObjectName(QStringLiteral("mmHelpMenu"));
-  QAction* helpItem = help->addAction(QStringLiteral("帮助(&H)"));
-  helpItem->setObjectName(QStringLiteral("mmHelp"));
-  helpItem->setEnabled(!home.isEmpty());
-  connect(helpItem, &QAction::triggered, this, [this, home] { services_.openAddress(home); });
-  windowItem(help, Window::About, QStringLiteral("关于(&A)"), QStringLiteral("mmAbout"));
-
-  if (!home.isEmpty()) {
-    QAction* site = bar->addAction(home);
-    site->setObjectName(QStringLiteral("mmSite"));
-    connect(site, &QAction::triggered, this, [this, home] { services_.openAddress(home); });
-  }
-}
-
-void TfrMain::BuildPriceLevelMenu() {
-  priceLevelMenu_ = new QMenu(this);
-  priceLevelMenu_->setObjectName(QStringLiteral("pmPriceLevel"));
-  priceLevels_ = new QActionGroup(this);
-  priceLevels_->setExclusive(true);
-  for (int level = 1; level <= kPriceLevels.size(); ++level) {
-    QAction* item = priceLevelMenu_->addAction(kPriceLevels.at(level - 1));
-    item->setCheckable(true);
-    item->setChecked(level == 1);
-    priceLevels_->addAction(item);
-    connect(item, &QAction::triggered, this, [this, level] { SetPriceLevel(level); });
-  }
-  connect(clbHouseFn_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { priceLevelMenu_->popup(clbHouseFn_->viewport()->mapToGlobal(at)); });
+  ui_ = BuildMainWindow(*this, {games.OptionCaptions(RunKind::Parking), games.OptionCaptions(RunKind::House),
+                                MakerHome(), [this](const QString& link) { services_.openAddress(link); }});
 }
 
 void TfrMain::ConnectControls() {
+  ConnectMenus();
   options_->ConnectControls();
-  connect(cbbUser_, &QComboBox::currentTextChanged, this, [this] {
+  const ManualPageWidgets& manual = ui_.manual;
+  connect(manual.cbbUser, &QComboBox::currentTextChanged, this, [this] {
     if (options_) options_->ManualUserChanged(accountsShown_);
   });
 
-  connect(pages_, &QTabWidget::currentChanged, this, &TfrMain::ShowPaneOfPage);
-  connect(btnParking_, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Park); });
-  connect(btnPostCar_, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Ticket); });
-  connect(btnShow_, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Report); });
-  connect(edtPsd_, &QLineEdit::returnPressed, btnParking_, &QPushButton::click);
-  connect(cbbUser_->lineEdit(), &QLineEdit::returnPressed, btnParking_, &QPushButton::click);
-  connect(btnAuto_, &QPushButton::clicked, this, [this] { scheduler_.ParkingAutoClicked(); });
-  connect(btnHouseAuto_, &QPushButton::clicked, this, [this] { scheduler_.HouseAutoClicked(); });
-  connect(btnSell_, &QPushButton::clicked, this, &TfrMain::SellAllFruit);
-  connect(btnAddFriend_, &QPushButton::clicked, this, &TfrMain::InviteFriends);
-  connect(btnAgreeFriend_, &QPushButton::clicked, this, &TfrMain::AcceptFriendRequests);
-  connect(clbUser_, &CheckListBox::DoubleClicked, this, [this] { OpenAccountInBrowser(*clbUser_); });
-  connect(clbHouseUser_, &CheckListBox::DoubleClicked, this, [this] { OpenAccountInBrowser(*clbHouseUser_); });
+  connect(ui_.pages, &QTabWidget::currentChanged, this, &TfrMain::ShowPaneOfPage);
+  connect(manual.btnParking, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Park); });
+  connect(manual.btnPostCar, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Ticket); });
+  connect(manual.btnShow, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Report); });
+  connect(manual.edtPsd, &QLineEdit::returnPressed, manual.btnParking, &QPushButton::click);
+  connect(manual.cbbUser->lineEdit(), &QLineEdit::returnPressed, manual.btnParking, &QPushButton::click);
+  connect(ui_.parking.btnAuto, &QPushButton::clicked, this, [this] { scheduler_.ParkingAutoClicked(); });
+  connect(ui_.house.btnHouseAuto, &QPushButton::clicked, this, [this] { scheduler_.HouseAutoClicked(); });
+  connect(ui_.house.btnSell, &QPushButton::clicked, this, &TfrMain::SellAllFruit);
+  connect(manual.btnAddFriend, &QPushButton::clicked, this, &TfrMain::InviteFriends);
+  connect(manual.btnAgreeFriend, &QPushButton::clicked, this, &TfrMain::AcceptFriendRequests);
+  for (CheckListBox* list : {ui_.parking.clbUser, ui_.house.clbHouseUser}) {
+    connect(list, &CheckListBox::DoubleClicked, this, [this, list] { OpenAccountInBrowser(*list); });
+  }
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     // The end of the desktop session ends the program without a prompt.
     connect(app, &QGuiApplication::commitDataRequest, this, [this] { exitRequested_ = true; });
   }
+}
+
+void TfrMain::ConnectMenus() {
+  const MainMenuWidgets& menus = ui_.menus;
+  connect(menus.saveAction, &QAction::triggered, this, &TfrMain::SaveRunSettingsCommand);
+  for (std::size_t i = 0; i < menus.windowActions.size(); ++i) {
+    connect(menus.windowActions[i], &QAction::triggered, this,
+            [this, which = static_cast<Window>(i)] { ShowAttachedWindow(which); });
+  }
+  connect(menus.exitAction, &QAction::triggered, this, &TfrMain::RequestExit);
+  connect(menus.voteAction, &QAction::triggered, this, [this] { companions_.StartVote(accountsShown_); });
+  const QString home = MakerHome();
+  connect(menus.helpAction, &QAction::triggered, this, [this, home] { services_.openAddress(home); });
+  if (menus.siteAction) {
+    connect(menus.siteAction, &QAction::triggered, this, [this, home] { services_.openAddress(home); });
+  }
+
+  const QList<QAction*> levels = menus.priceLevels->actions();
+  for (int level = 1; level <= levels.size(); ++level) {
+    connect(levels.at(level - 1), &QAction::triggered, this, [this, level] { SetPriceLevel(level); });
+  }
+  connect(ui_.house.clbHouseFn, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    ui_.menus.priceLevelMenu->popup(ui_.house.clbHouseFn->viewport()->mapToGlobal(at));
+  });
 }
 
 // The creation steps of the main window, in their order.
@@ -519,10 +203,10 @@ void TfrMain::Create() {
   scheduler_.StartClock();  // 1: the clock
   // 2: the version check, on a worker once the proxy is known (after 10).
   // 3: the main account's user ID lives with the parking run.
-  textGuard_.Guard(edtPsd_);  // 4
-  textGuard_.Guard(cbbUser_);
-  textGuard_.Guard(cbbUser_->lineEdit());
-  pages_->setCurrentIndex(kAutoPage);  // 5
+  textGuard_.Guard(ui_.manual.edtPsd);  // 4
+  textGuard_.Guard(ui_.manual.cbbUser);
+  textGuard_.Guard(ui_.manual.cbbUser->lineEdit());
+  ui_.pages->setCurrentIndex(kAutoPage);  // 5
   ShowPaneOfPage(kAutoPage);
   LoadAccounts(*services_.accounts);  // 6
   ShowAccounts();
@@ -536,7 +220,7 @@ void TfrMain::Create() {
   ReadInstallOption();                                      // 13
   SetPriceLevel(1);                                         // 14
   makerNotices_->ShowBuiltIn(kBuiltInNotice);  // 15
-  noticeLine_->StartScrolling();
+  ui_.noticeLine->StartScrolling();
   options_->Refresh();
   SchedulerChanged();
 }
@@ -544,13 +228,13 @@ void TfrMain::Create() {
 void TfrMain::ShowAccounts() {
   accountsShown_ = services_.accounts->Snapshot();
   {
-    const QSignalBlocker userBlocker(cbbUser_);
-    cbbUser_->clear();
-    for (const QString& email : accountsShown_.emails) cbbUser_->addItem(email);
-    cbbUser_->setCurrentIndex(-1);
-    cbbUser_->setEditText(QString());
+    const QSignalBlocker userBlocker(ui_.manual.cbbUser);
+    ui_.manual.cbbUser->clear();
+    for (const QString& email : accountsShown_.emails) ui_.manual.cbbUser->addItem(email);
+    ui_.manual.cbbUser->setCurrentIndex(-1);
+    ui_.manual.cbbUser->setEditText(QString());
   }
-  for (CheckListBox* list : {clbUser_, clbHouseUser_}) {
+  for (CheckListBox* list : {ui_.parking.clbUser, ui_.house.clbHouseUser}) {
     const QSignalBlocker blocker(list);
     list->clear();
     for (const QString& email : accountsShown_.emails) list->AddCheckItem(email, true);
@@ -561,7 +245,7 @@ void TfrMain::ShowAccounts() {
 void TfrMain::ReloadAccounts() {
   LoadAccounts(*services_.accounts);
   ShowAccounts();
-  edtPsd_->clear();
+  ui_.manual.edtPsd->clear();
 }
 
 void TfrMain::SetAutoInstallApps(bool on) { options_->SetAutoInstallApps(on); }
@@ -591,8 +275,8 @@ StartupOptions TfrMain::ReadStartupOptions() {
 }
 
 void TfrMain::AttachWindow(Window which, QWidget* window) {
-  windows_[static_cast<size_t>(which)] = window;
-  windowActions_[static_cast<size_t>(which)]->setEnabled(window != nullptr);
+  windows_[static_cast<std::size_t>(which)] = window;
+  ui_.menus.windowActions[static_cast<std::size_t>(which)]->setEnabled(window != nullptr);
 }
 
 // ---------------------------------------------------------------- log panes
@@ -601,13 +285,13 @@ void TfrMain::ShowLogLine(const QString& text, int channel, LogColor color) {
   try {
     switch (channel) {
       case kParkingPane:
-        AppendRichLine(*reCarInfo_, text, color);
+        AppendRichLine(*ui_.logs.reCarInfo, text, color);
         break;
       case kHousePane:
-        AppendRichLine(*reHouseInfo_, text, color);
+        AppendRichLine(*ui_.logs.reHouseInfo, text, color);
         break;
       case kHarvestPane:
-        AppendPlainLine(*moHavestInfo_, text);
+        AppendPlainLine(*ui_.logs.moHavestInfo, text);
         break;
       default:
         break;
@@ -618,21 +302,9 @@ void TfrMain::ShowLogLine(const QString& text, int channel, LogColor color) {
 
 void TfrMain::Log(const QString& text, int channel, LogColor color) { runs_->AppendLog(text, channel, color); }
 
-// The statistics take the log area's place too; the window keeps its size.
 void TfrMain::ShowPaneOfPage(int page) {
-  const bool house = page == kHousePage;
-  const bool stats = page == kStatsPage;
-  pnlCar_->setVisible(!house);
-  pnlHouse_->setVisible(house);
-  // One gives way before the other grows: the window never needs more room.
-  if (stats) {
-    logArea_->setVisible(false);
-    pages_->setFixedHeight(kPagesHeight + kPagesSpacing + kLogAreaHeight);
-    if (stats_) stats_->PageShown();
-  } else {
-    pages_->setFixedHeight(kPagesHeight);
-    logArea_->setVisible(true);
-  }
+  ShowAreaOfPage(ui_, page);
+  if (page == kStatsPage && stats_) stats_->PageShown();
 }
 
 // ---------------------------------------------------------------- runs
@@ -673,8 +345,8 @@ void TfrMain::StartNoticeWorker() { makerNotices_->StartPass(); }
 void TfrMain::SellAllFruit() {
   JobRequest request;
   request.accounts = accountsShown_;
-  request.accountTicks = clbHouseUser_->CheckedStates();
-  StartJob(RunKind::Selling, std::move(request), *btnSell_);
+  request.accountTicks = ui_.house.clbHouseUser->CheckedStates();
+  StartJob(RunKind::Selling, std::move(request), *ui_.house.btnSell);
 }
 
 // The button stays disabled until the job's end hook gives it back (on every
@@ -692,16 +364,16 @@ JobRequest TfrMain::ManualFriendsRequest() {
   JobRequest request;
   {
     const OwnTextReadScope ownRead(textGuard_);
-    request.email = TrimSpacesAndControls(cbbUser_->currentText());
-    request.password = edtPsd_->text();
+    request.email = TrimSpacesAndControls(ui_.manual.cbbUser->currentText());
+    request.password = ui_.manual.edtPsd->text();
   }
-  request.message = edtAddFriend_->text();
+  request.message = ui_.manual.edtAddFriend->text();
   return request;
 }
 
 // "添加好友": the invitation job; an empty e-mail or password is the job's to
 // answer, in the pane.
-void TfrMain::InviteFriends() { StartJob(RunKind::Invitations, ManualFriendsRequest(), *btnAddFriend_); }
+void TfrMain::InviteFriends() { StartJob(RunKind::Invitations, ManualFriendsRequest(), *ui_.manual.btnAddFriend); }
 
 // "同意好友": nothing at all while the e-mail or password is empty; otherwise
 // the approval job, on a worker of its own so that the window stays
@@ -710,36 +382,36 @@ void TfrMain::AcceptFriendRequests() {
   JobRequest request = ManualFriendsRequest();
   if (request.email.isEmpty() || request.password.isEmpty()) return;
   request.message.clear();
-  StartJob(RunKind::Approvals, std::move(request), *btnAgreeFriend_);
+  StartJob(RunKind::Approvals, std::move(request), *ui_.manual.btnAgreeFriend);
 }
 
 // ---------------------------------------------------------------- options
 
 void TfrMain::SetPriceLevel(int level) {
   options_->SetStealPriceLevel(level);
-  priceLevels_->actions().at(level - 1)->setChecked(true);
+  ui_.menus.priceLevels->actions().at(level - 1)->setChecked(true);
 }
 
 // ---------------------------------------------------------------- scheduler view
 
 void TfrMain::SchedulerChanged() {
-  if (!statusPanels_[0]) return;  // not built yet
+  if (!ui_.statusPanels[0]) return;  // not built yet
   const SchedulerView& view = scheduler_.View();
-  statusPanels_[0]->setText(view.parkingPanel);
-  statusPanels_[1]->setText(view.housePanel);
-  statusPanels_[2]->setText(view.clockPanel);
+  ui_.statusPanels[0]->setText(view.parkingPanel);
+  ui_.statusPanels[1]->setText(view.housePanel);
+  ui_.statusPanels[2]->setText(view.clockPanel);
   statusBar()->setToolTip(view.clockHint);
-  btnAuto_->setText(view.parkingButtonCaption);
-  btnHouseAuto_->setText(view.houseButtonCaption);
-  for (QPushButton* button : {btnAuto_, btnParking_, btnPostCar_, btnShow_}) {
+  ui_.parking.btnAuto->setText(view.parkingButtonCaption);
+  ui_.house.btnHouseAuto->setText(view.houseButtonCaption);
+  for (QPushButton* button : {ui_.parking.btnAuto, ui_.manual.btnParking, ui_.manual.btnPostCar, ui_.manual.btnShow}) {
     button->setEnabled(view.parkingControlsEnabled);
   }
-  btnHouseAuto_->setEnabled(view.houseButtonEnabled);
-  mmSet_->menuAction()->setEnabled(view.settingsMenuEnabled);
+  ui_.house.btnHouseAuto->setEnabled(view.houseButtonEnabled);
+  ui_.menus.mmSet->menuAction()->setEnabled(view.settingsMenuEnabled);
   tray_->SetNormal(view.trayIconNormal);
 }
 
-void TfrMain::SelectPage(int page) { pages_->setCurrentIndex(page); }
+void TfrMain::SelectPage(int page) { ui_.pages->setCurrentIndex(page); }
 
 // ---------------------------------------------------------------- tray and window
 
@@ -751,6 +423,14 @@ void TfrMain::RestoreFromTray() {
   showNormal();
   raise();
   activateWindow();
+}
+
+void TfrMain::ShowAttachedWindow(Window which) {
+  if (QWidget* window = windows_[static_cast<std::size_t>(which)]) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+  }
 }
 
 void TfrMain::HideToTray() { close(); }
@@ -783,14 +463,14 @@ void TfrMain::showEvent(QShowEvent* event) {
 }
 
 void TfrMain::ShowNotice(LogColor textColor, LogColor backColor, const QString& link, const QString& text) {
-  noticeLine_->ShowNotice(textColor, backColor, link, text);
+  ui_.noticeLine->ShowNotice(textColor, backColor, link, text);
 }
 
 void TfrMain::ShowMakerFeatures() {
   const bool shown = companions_.IsMakerAccount(accountsShown_);
-  mmVote_->setVisible(shown);
-  edtAddFriend_->setVisible(shown);
-  btnAgreeFriend_->setVisible(shown);
+  ui_.menus.voteAction->setVisible(shown);
+  ui_.manual.edtAddFriend->setVisible(shown);
+  ui_.manual.btnAgreeFriend->setVisible(shown);
 }
 
 void TfrMain::OpenAccountInBrowser(const CheckListBox& list) {

@@ -5,6 +5,7 @@
 #include "schedule/qt_scheduler_timer.h"
 #include "schedule/scheduler.h"
 #include "shell/companion_programs.h"
+#include "shell/main_window_layout.h"
 #include "shell/shell_services.h"
 #include "shell/text_read_guard.h"
 
@@ -14,45 +15,27 @@
 #include <array>
 #include <memory>
 
-class QAction;
-class QActionGroup;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
-class QSpinBox;
-class QSystemTrayIcon;
-class QTabWidget;
-class QTextEdit;
 
 namespace vantuo {
 
-class CheckListBox;
 class MakerNotices;
-class NoticeLine;
 class OptionsPresenter;
 class RunController;
-class StatsPage;
 class StatsPresenter;
 class TrayController;
 
-// 宋体 where it is installed, else a CJK face of the system.
-QFont SongFont(int pixelSize);
-
-// View: the main window with its three pages of controls, the log panes, the
-// notice line, the status bar with the countdowns and the clock, and the
-// menus. Beside it: the run controller (the runs' host, which owns the runs),
-// the options presenter (controls to the runs' options) and the tray
-// controller; the scheduler drives the two cycles.
+// View: the main window. Its widgets are laid out by BuildMainWindow; the
+// window wires them to the controllers beside it: the run controller (the
+// runs' host, which owns the runs), the options presenter (controls to the
+// runs' options), the tray controller, the 统计 page's presenter and the
+// maker's notices; the scheduler drives the two cycles.
 class TfrMain final : public QMainWindow, private SchedulerOwner {
   Q_OBJECT
 
  public:
-  // The windows of the main menu that are created apart from the main window.
-  enum class Window { About, Accounts, StartupOptions, SlaveWhitelist, BitePriority, BiteRest, BiteShield };
+  using Window = MenuWindow;
 
   explicit TfrMain(ShellServices services, QWidget* parent = nullptr);
   ~TfrMain() override;
@@ -77,7 +60,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   // The host the runs report to (and whose options they read).
   RunHost& runHost();
   QIcon CurrentTrayIcon() const;
-  QMenu* PriceLevelMenu() const { return priceLevelMenu_; }
+  QMenu* PriceLevelMenu() const { return ui_.menus.priceLevelMenu; }
   QMenu* TrayMenu() const;
 
  signals:
@@ -101,17 +84,11 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   void Log(const QString& text, int channel, LogColor color) override;
   void SchedulerChanged() override;
 
+  QString MakerHome() const;
   void BuildWindow();
-  QWidget* BuildManualPage();
-  QWidget* BuildParkingPage(const QStringList& optionCaptions);
-  QWidget* BuildHousePage(const QStringList& optionCaptions);
-  QWidget* BuildLogArea();
-  QWidget* BuildStatsPage();
-  void BuildStatusBar();
-  void BuildMenus();
-  void BuildPriceLevelMenu();
   void BuildControllers();
   void ConnectControls();
+  void ConnectMenus();
   void Create();
 
   void LoadRunSettingsIntoControls();
@@ -122,6 +99,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   void ShowPaneOfPage(int page);
   void ManualCommand(ManualAction action);
   void RestoreFromTray();
+  void ShowAttachedWindow(Window which);
   void ShowMakerFeatures();
   void OpenAccountInBrowser(const CheckListBox& list);
   void SetPriceLevel(int level);
@@ -149,42 +127,8 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   AccountList accountsShown_;
   bool exitRequested_ = false;
 
-  QTabWidget* pages_ = nullptr;
-  QComboBox* cbbUser_ = nullptr;
-  QLineEdit* edtPsd_ = nullptr;
-  QPushButton* btnParking_ = nullptr;
-  QPushButton* btnPostCar_ = nullptr;
-  QPushButton* btnShow_ = nullptr;
-  QPushButton* btnAddFriend_ = nullptr;
-  QLineEdit* edtAddFriend_ = nullptr;
-  QPushButton* btnAgreeFriend_ = nullptr;
-  CheckListBox* clbUser_ = nullptr;
-  CheckListBox* clbFn_ = nullptr;
-  QCheckBox* cbLoop_ = nullptr;
-  QSpinBox* seLoopTime_ = nullptr;
-  QPushButton* btnAuto_ = nullptr;
-  QLineEdit* edtSlave_ = nullptr;
-  CheckListBox* clbHouseUser_ = nullptr;
-  CheckListBox* clbHouseFn_ = nullptr;
-  QCheckBox* cbHouseLoop_ = nullptr;
-  QSpinBox* seHouseLoopTime_ = nullptr;
-  QPushButton* btnHouseAuto_ = nullptr;
-  QPushButton* btnSell_ = nullptr;
-  QWidget* logArea_ = nullptr;
-  StatsPage* statsPage_ = nullptr;
-  QWidget* pnlCar_ = nullptr;
-  QWidget* pnlHouse_ = nullptr;
-  QTextEdit* reCarInfo_ = nullptr;
-  QTextEdit* reHouseInfo_ = nullptr;
-  QPlainTextEdit* moHavestInfo_ = nullptr;
-  NoticeLine* noticeLine_ = nullptr;
-  std::array<QLabel*, 3> statusPanels_{};
-  QMenu* mmSet_ = nullptr;
-  QAction* mmVote_ = nullptr;
-  std::array<QAction*, 7> windowActions_{};
-  std::array<QWidget*, 7> windows_{};
-  QMenu* priceLevelMenu_ = nullptr;
-  QActionGroup* priceLevels_ = nullptr;
+  MainWindowWidgets ui_;
+  std::array<QWidget*, kMenuWindowCount> windows_{};  // indexed by Window
 };
 
 }  // namespace vantuo

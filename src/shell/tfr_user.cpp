@@ -1,3 +1,5 @@
+// View: the account manager dialog and its commands.
+
 #include "shell/tfr_user.h"
 
 #include "shell/check_list_box.h"

@@ -1,3 +1,5 @@
+// Controller: the tray icon, its menu, its blinking and the notices shown as its messages.
+
 #include "shell/tray_controller.h"
 
 #include "shell/about_window.h"

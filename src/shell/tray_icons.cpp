@@ -1,3 +1,5 @@
+// The two tray images, drawn at run time.
+
 #include "shell/tray_icons.h"
 
 #include <QImage>
