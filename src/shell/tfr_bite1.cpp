@@ -17,12 +17,6 @@ namespace vantuo {
 
 namespace {
 
-QPushButton* Button(const QString& caption, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
 
 QLineEdit* IdBox(const QString& name, QWidget* parent) {
   auto* box = new QLineEdit(parent);
@@ -39,10 +33,10 @@ TfrBite1::TfrBite1(BiteShieldStore& store, MessageFunction showMessage, QWidget*
       keys_(new IdKeyFilter(this)),
       tvShield_(new QTreeWidget(this)),
       edtBite_(IdBox(QStringLiteral("edtBite"), this)),
-      btnBite_(Button(QStringLiteral("添加"), QStringLiteral("btnBite"), this)),
+      btnBite_(DialogButton(QStringLiteral("添加"), QStringLiteral("btnBite"), this)),
       edtShield_(IdBox(QStringLiteral("edtShield"), this)),
-      btnShield_(Button(QStringLiteral("添加"), QStringLiteral("btnShield"), this)),
-      btnDel_(Button(QStringLiteral("删除"), QStringLiteral("btnDel"), this)) {
+      btnShield_(DialogButton(QStringLiteral("添加"), QStringLiteral("btnShield"), this)),
+      btnDel_(DialogButton(QStringLiteral("删除"), QStringLiteral("btnDel"), this)) {
   SetUpDialogWindow(*this, QStringLiteral("frBite1"), QStringLiteral("咬人保护设置"));
   tvShield_->setObjectName(QStringLiteral("tvShield"));
   tvShield_->setHeaderHidden(true);

@@ -16,12 +16,6 @@ namespace vantuo {
 
 namespace {
 
-QPushButton* Button(const QString& caption, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
 
 int SelectedRow(const CheckListBox& list) {
   const QList<QListWidgetItem*> selected = list.selectedItems();
@@ -37,11 +31,11 @@ TfrFriendList::TfrFriendList(const QString& objectName, const QString& caption, 
       owner_(owner),
       keys_(new IdKeyFilter(this)),
       edtUid_(new QLineEdit(this)),
-      btnAdd_(Button(QStringLiteral("添加"), QStringLiteral("btnAdd"), this)),
+      btnAdd_(DialogButton(QStringLiteral("添加"), QStringLiteral("btnAdd"), this)),
       clbUid_(new CheckListBox(this)),
-      btnDel_(Button(QStringLiteral("删除"), QStringLiteral("btnDel"), this)),
-      btnUp_(Button(QStringLiteral("上移"), QStringLiteral("btnUp"), this)),
-      btnDown_(Button(QStringLiteral("下移"), QStringLiteral("btnDown"), this)) {
+      btnDel_(DialogButton(QStringLiteral("删除"), QStringLiteral("btnDel"), this)),
+      btnUp_(DialogButton(QStringLiteral("上移"), QStringLiteral("btnUp"), this)),
+      btnDown_(DialogButton(QStringLiteral("下移"), QStringLiteral("btnDown"), this)) {
   SetUpDialogWindow(*this, objectName, caption);
   edtUid_->setObjectName(QStringLiteral("edtUid"));
   clbUid_->setObjectName(QStringLiteral("clbUid"));

@@ -13,28 +13,17 @@
 
 namespace vantuo {
 
-namespace {
-
-QPushButton* Button(const QString& caption, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
-}  // namespace
-
 TfrUser::TfrUser(AccountStore& store, MessageFunction showMessage, QWidget* owner)
     : accounts_(store),
       showMessage_(MessageOrBox(std::move(showMessage), this)),
       owner_(owner),
       edtUser_(new QLineEdit(this)),
       edtPsd_(new QLineEdit(this)),
-      btnAdd_(Button(QStringLiteral("添加"), QStringLiteral("btnAdd"), this)),
+      btnAdd_(DialogButton(QStringLiteral("添加"), QStringLiteral("btnAdd"), this)),
       clbUser_(new CheckListBox(this)),
-      btnTop_(Button(QStringLiteral("设为主帐户"), QStringLiteral("btnTop"), this)),
-      btnAll_(Button(QStringLiteral("全选"), QStringLiteral("btnAll"), this)),
-      btnDel_(Button(QStringLiteral("删除"), QStringLiteral("btnDel"), this)) {
+      btnTop_(DialogButton(QStringLiteral("设为主帐户"), QStringLiteral("btnTop"), this)),
+      btnAll_(DialogButton(QStringLiteral("全选"), QStringLiteral("btnAll"), this)),
+      btnDel_(DialogButton(QStringLiteral("删除"), QStringLiteral("btnDel"), this)) {
   SetUpDialogWindow(*this, QStringLiteral("frUser"), QStringLiteral("帐户管理"));
   edtUser_->setObjectName(QStringLiteral("edtUser"));
   edtPsd_->setObjectName(QStringLiteral("edtPsd"));
