@@ -186,6 +186,21 @@ TEST(ServiceRun, OnceRunsBothCyclesAtOnceAndTheLogFileReadsLikeThePanes) {
   EXPECT_EQ(lines.back().tag + S("| ") + lines.back().text, S("service| stopped: every run has ended (--once)"));
   EXPECT_EQ(ModeOf(data.LogPath()), 0600);
   EXPECT_EQ(ModeOf(data.File(S("logs"))), 0700);
+
+  // The service's runs are in the run history like any other: every account
+  // has its last parking and house turn.
+  const Outcome status = RunCli(CliArguments(data, site.root(), {S("--log-format"), S("tsv"), S("status")}));
+  ASSERT_EQ(status.exitCode, 0) << status.err.toStdString();
+  const QStringList rows = status.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(rows.size(), 6) << status.out.toStdString();
+  for (const QString& row : rows.mid(1)) {
+    const QStringList columns = row.split(QLatin1Char('\t'));
+    ASSERT_GE(columns.size(), 3) << row.toStdString();
+    for (const int kind : {1, 2}) {  // the last parking turn, the last house turn: "TIME OUTCOME"
+      EXPECT_EQ(columns.at(kind).split(QLatin1Char(' ')).size(), 2) << row.toStdString();
+      EXPECT_FALSE(columns.at(kind).endsWith(S("login-failed"))) << row.toStdString();
+    }
+  }
 }
 
 // The demo on its own: "--demo run --once" plays both cycles once.
