@@ -1,5 +1,5 @@
 // The cost of one ComputeAccToken call on a page of the demo site's kind, on
-// the calling thread's kept script helper: wall time, the CPU of the whole
+// the program's kept script helper: wall time, the CPU of the whole
 // work (this process, every thread, and the helper process), and the memory
 // the two hold as evaluations go on.
 //
@@ -60,12 +60,12 @@ double ResidentMb(const QString& pid) {
 }
 
 double ResidentMbWithHelper() {
-  const qint64 helper = vantuo::ThisThreadsScriptEvaluator().helperPid();
+  const qint64 helper = vantuo::ProgramScriptEvaluator().helperPid();
   return ResidentMb(QStringLiteral("self")) + (helper != 0 ? ResidentMb(QString::number(helper)) : 0.0);
 }
 
 qint64 HelperCpuNs() {
-  const qint64 helper = vantuo::ThisThreadsScriptEvaluator().helperPid();
+  const qint64 helper = vantuo::ProgramScriptEvaluator().helperPid();
   return helper != 0 ? ProcessCpuNs(helper) : 0;
 }
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   const int calls = argc > 1 ? std::max(kEarlyCalls, std::atoi(argv[1])) : kDefaultCalls;
   const QString end = QStringLiteral("function _bodyonload()");
   vantuo::ComputeAccToken(MakePage(vantuo::demo::MakeTokenScript(0).script), end);
-  const qint64 helper = vantuo::ThisThreadsScriptEvaluator().helperPid();
+  const qint64 helper = vantuo::ProgramScriptEvaluator().helperPid();
 
   std::vector<double> times;
   times.reserve(static_cast<size_t>(calls));
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     if (i + 1 == kEarlyCalls) rssEarly = ResidentMbWithHelper();
   }
   const double rssLast = ResidentMbWithHelper();
-  const bool sameHelper = vantuo::ThisThreadsScriptEvaluator().helperPid() == helper;
+  const bool sameHelper = vantuo::ProgramScriptEvaluator().helperPid() == helper;
   std::sort(times.begin(), times.end());
   const double programMs = static_cast<double>(programNs) / 1e6 / calls;
   const double helperMs = static_cast<double>(helperNs) / 1e6 / calls;

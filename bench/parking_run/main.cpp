@@ -4,11 +4,15 @@
 //
 //   bench_parking_run [runs]      (default 3; each run on a fresh demo site)
 //
-// The client runs as a program of its own, the way vantuo-cli does: this
-// program serves the demo site and starts itself again ("--client PORT") for
-// each run; the client reads the accounts on its standard input and writes its
-// figures on its standard output. The client's figures so hold every thread
-// of its process and its script helper, and nothing of the site's.
+// The client runs as a program of its own, the way vantuo-cli and the window
+// do: this program serves the demo site and starts itself again ("--client")
+// once; the client then does the runs one after the other, as the program does
+// its runs through a day. For each run it reads the site's port and the
+// accounts on its standard input and writes its figures on its standard
+// output. The client's figures so hold every thread of its process and its
+// script helper, and nothing of the site's. The script helper is kept by the
+// program, so the first run pays for starting it: the figures of the first
+// run are printed apart, and the medians are over the runs after it.
 //
 // Two measures of the client's CPU (user + system):
 // - process: the client process, every thread but the relay's (below), and
@@ -21,9 +25,10 @@
 //
 // How the CPU is split by request: the client reaches the site through a
 // loopback relay, a thread of the client process that passes the bytes on
-// unchanged. When the first bytes of a request arrive at the relay, the client
-// has sent the request and waits for the reply, so its clocks stand still; the
-// relay notes both readings. The CPU between the notes of two consecutive
+// unchanged. When the first bytes of a request arrive at the relay (the first
+// bytes of a connection, or the first the client sends after a reply on a
+// kept-alive one), the client has sent the request and waits for the reply, so
+// its clocks stand still; the relay notes both readings. The CPU between the notes of two consecutive
 // requests belongs to the first: receiving and handling its reply (for a home
 // page: decoding, the token script, the JSON) and preparing the next request.
 // The CPU before the first request and after the last note are added to the
@@ -35,8 +40,9 @@
 // same page only to see whether the game is installed, runs no script, and
 // counts with the other requests.
 //
-// The figures of each run are printed; the last line gives the medians over
-// the runs, by process CPU:
+// The figures of each run are printed, then the first run's by process CPU;
+// the last line gives the medians over the runs after the first (over the
+// first alone when there is one run), by process CPU:
 // "process_cpu_ms_per_account P home_read_cpu_ms H other_cpu_ms O".
 
 #include <arpa/inet.h>
@@ -192,8 +198,10 @@ struct Arrival {
 };
 
 // Passes loopback connections on to the demo site byte for byte and notes the
-// client's CPU clocks as the first bytes of each connection arrive (the demo
-// site closes every connection after one reply, so a connection is a request).
+// client's CPU clocks as the first bytes of each request arrive. The client
+// sends a request only once the reply to the one before has come (no
+// pipelining), so a request begins with the first bytes of a connection or
+// with the first bytes from the client after bytes from the site.
 class CpuStampingRelay {
  public:
   explicit CpuStampingRelay(quint16 sitePort) : sitePort_(sitePort) {}
@@ -239,7 +247,7 @@ class CpuStampingRelay {
   struct Connection {
     Socket client;
     Socket site;
-    bool seen = false;  // its first bytes arrived
+    bool requestBegun = false;  // bytes of a request came and no reply bytes since
   };
 
   void Loop() {
@@ -292,10 +300,8 @@ class CpuStampingRelay {
     char buffer[64 * 1024];
     const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
     if (got <= 0) return false;
-    if (fromClient && !connection.seen) {
-      connection.seen = true;
-      Note(std::string(buffer, static_cast<size_t>(got)));
-    }
+    if (fromClient && !connection.requestBegun) Note(std::string(buffer, static_cast<size_t>(got)));
+    connection.requestBegun = fromClient;
     return WriteAll(to, buffer, static_cast<size_t>(got));
   }
 
@@ -381,10 +387,11 @@ CpuSplit Split(const std::vector<Arrival>& arrivals, qint64 start, qint64 end, R
   return split;
 }
 
+// The accounts of one run, up to the line "end".
 AccountList ReadAccounts(std::istream& input) {
   AccountList accounts;
   std::string line;
-  while (std::getline(input, line)) {
+  while (std::getline(input, line) && line != "end") {
     const size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     accounts.Append(QString::fromStdString(line.substr(0, tab)), QString::fromStdString(line.substr(tab + 1)));
@@ -392,10 +399,11 @@ AccountList ReadAccounts(std::istream& input) {
   return accounts;
 }
 
-// The client process: the relay, then the run once the accounts are in.
-int ClientMain(quint16 sitePort) {
+// One run of the client process: the relay, then the run once the accounts
+// are in; prints the run's figures. False when the relay cannot start.
+bool ClientRun(quint16 sitePort) {
   CpuStampingRelay relay(sitePort);
-  if (!relay.Start()) return 1;
+  if (!relay.Start()) return false;
   std::printf("relay %u\n", static_cast<unsigned>(relay.port()));
   std::fflush(stdout);
   const AccountList accounts = ReadAccounts(std::cin);
@@ -418,6 +426,7 @@ int ClientMain(quint16 sitePort) {
   const ClientSettings client{root, 15000, 60000, {}};
 
   qint64 threadStart = 0, threadEnd = 0, processStart = 0;
+  const qint64 helperStartNs = ChildrenCpuNanoseconds();
   const auto wallStart = std::chrono::steady_clock::now();
   std::thread run([&] {
     relay.WatchThisThread();
@@ -426,9 +435,9 @@ int ClientMain(quint16 sitePort) {
     vantuo::RunCycle(vantuo::RunKind::Parking, context, client, games, accounts);
     threadEnd = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
   });
-  run.join();  // the thread's script helper is reaped as the thread ends
+  run.join();
   const qint64 processEnd = ClientProcessCpuNanoseconds(relay.OwnCpuNs());
-  const qint64 helperNs = ChildrenCpuNanoseconds();
+  const qint64 helperNs = ChildrenCpuNanoseconds() - helperStartNs;
   const auto wallEnd = std::chrono::steady_clock::now();
 
   const std::vector<Arrival> arrivals = relay.Arrivals();
@@ -457,6 +466,17 @@ int ClientMain(quint16 sitePort) {
               static_cast<long long>(f.helperNs), f.moves, f.tickets,
               f.lines, f.redLines, static_cast<long long>(f.lotReads), static_cast<long long>(f.parkRequests),
               static_cast<long long>(f.ticketRequests));
+  std::fflush(stdout);
+  return true;
+}
+
+// The client process: a run for each "site PORT" line, until the input ends.
+int ClientMain() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.rfind("site ", 0) != 0) return 1;
+    if (!ClientRun(static_cast<quint16>(std::atoi(line.c_str() + 5)))) return 1;
+  }
   return 0;
 }
 
@@ -479,38 +499,54 @@ std::optional<RunFigures> ParseFigures(const QByteArray& line) {
   return f;
 }
 
-// One run: a fresh demo site here, the client in a process of its own.
-std::optional<RunFigures> OneRun(const QString& self) {
-  demo::DemoSite site(demo::DemoOptions{kSeed, kAccounts, "utf-8"});
-  if (!site.Start()) return std::nullopt;
-  QProcess client;
-  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  client.start(self, {QStringLiteral("--client"), QString::number(site.port())});
-  if (!client.waitForStarted()) return std::nullopt;
-  while (!client.canReadLine() && client.waitForReadyRead(kClientBoundMs)) {
+// The client process, started once; it does every run.
+class ClientProcess {
+ public:
+  bool Start(const QString& self) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(self, {QStringLiteral("--client")});
+    return process_.waitForStarted();
   }
-  const QByteArray relayLine = client.readLine().trimmed();
-  if (!relayLine.startsWith("relay ")) return std::nullopt;
-  // Links and redirects of the site then lead through the relay as well.
-  const QString root = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(relayLine.mid(6));
-  site.WithWorld([&root](demo::World& world) { world.SetRoot(root); });
-  QByteArray accounts;
-  for (const demo::DemoAccount& account : site.Accounts()) {
-    accounts += account.email.toUtf8() + '\t' + account.password.toUtf8() + '\n';
+
+  // Closes its input and waits for it to end; true when it ended well.
+  bool Finish() {
+    process_.closeWriteChannel();
+    return process_.waitForFinished(kClientBoundMs) && process_.exitStatus() == QProcess::NormalExit &&
+           process_.exitCode() == 0;
   }
-  client.write(accounts);
-  client.closeWriteChannel();
-  if (!client.waitForFinished(kClientBoundMs) || client.exitCode() != 0) return std::nullopt;
-  std::optional<RunFigures> figures;
-  for (const QByteArray& line : client.readAllStandardOutput().split('\n')) {
-    if (line.startsWith("figures ")) figures = ParseFigures(line);
+
+  // One run: a fresh demo site here, the run in the client process.
+  std::optional<RunFigures> Run() {
+    demo::DemoSite site(demo::DemoOptions{kSeed, kAccounts, "utf-8"});
+    if (!site.Start()) return std::nullopt;
+    process_.write("site " + QByteArray::number(site.port()) + '\n');
+    const QByteArray relayLine = ReadLine();
+    if (!relayLine.startsWith("relay ")) return std::nullopt;
+    // Links and redirects of the site then lead through the relay as well.
+    const QString root = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(relayLine.mid(6));
+    site.WithWorld([&root](demo::World& world) { world.SetRoot(root); });
+    QByteArray accounts;
+    for (const demo::DemoAccount& account : site.Accounts()) {
+      accounts += account.email.toUtf8() + '\t' + account.password.toUtf8() + '\n';
+    }
+    process_.write(accounts + "end\n");
+    const std::optional<RunFigures> figures = ParseFigures(ReadLine());
+    if (figures && figures->requests != static_cast<qint64>(site.Requests().size())) {
+      std::fprintf(stderr, "the relay saw %lld requests, the site %lld\n", static_cast<long long>(figures->requests),
+                   static_cast<long long>(site.Requests().size()));
+    }
+    return figures;
   }
-  if (figures && figures->requests != static_cast<qint64>(site.Requests().size())) {
-    std::fprintf(stderr, "the relay saw %lld requests, the site %lld\n", static_cast<long long>(figures->requests),
-                 static_cast<long long>(site.Requests().size()));
+
+ private:
+  QByteArray ReadLine() {
+    while (!process_.canReadLine() && process_.waitForReadyRead(kClientBoundMs)) {
+    }
+    return process_.readLine().trimmed();
   }
-  return figures;
-}
+
+  QProcess process_;
+};
 
 double Ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
 double PerItem(qint64 ns, qint64 count) { return count > 0 ? Ms(ns) / static_cast<double>(count) : 0.0; }
@@ -538,25 +574,53 @@ void PrintRun(int index, const RunFigures& f) {
               PerItem(f.thread.home, f.homeReads), PerItem(f.thread.other, others));
 }
 
+// A run's three figures by process CPU: per account, per home-page read, per
+// other request.
+struct Headline {
+  double perAccount = 0, home = 0, other = 0;
+};
+
+Headline HeadlineOf(const RunFigures& f) {
+  return {PerItem(f.process.total, kAccounts), PerItem(f.process.home, f.homeReads),
+          PerItem(f.process.other, f.requests - f.homeReads)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (argc == 3 && std::string(argv[1]) == "--client") return ClientMain(static_cast<quint16>(std::atoi(argv[2])));
+  if (argc == 2 && std::string(argv[1]) == "--client") return ClientMain();
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
   std::printf("automatic parking run (park + ticket), %d demo accounts, pause scale 0; load average %.2f\n", kAccounts,
               LoadAverage());
-  std::vector<double> perAccount, home, other;
+  ClientProcess client;
+  if (!client.Start(QCoreApplication::applicationFilePath())) {
+    std::fprintf(stderr, "could not start the client\n");
+    return 1;
+  }
+  std::vector<Headline> headlines;
   for (int i = 0; i < runs; ++i) {
-    const std::optional<RunFigures> figures = OneRun(QCoreApplication::applicationFilePath());
+    const std::optional<RunFigures> figures = client.Run();
     if (!figures) {
-      std::fprintf(stderr, "could not start the demo site or the client, or the client failed\n");
+      std::fprintf(stderr, "could not start the demo site, or the client failed\n");
       return 1;
     }
     PrintRun(i + 1, *figures);
-    perAccount.push_back(PerItem(figures->process.total, kAccounts));
-    home.push_back(PerItem(figures->process.home, figures->homeReads));
-    other.push_back(PerItem(figures->process.other, figures->requests - figures->homeReads));
+    headlines.push_back(HeadlineOf(*figures));
+  }
+  if (!client.Finish()) {
+    std::fprintf(stderr, "the client failed\n");
+    return 1;
+  }
+  const Headline& first = headlines.front();
+  std::printf("first run (the script helper starts in it): process_cpu_ms_per_account %.3f home_read_cpu_ms %.3f "
+              "other_cpu_ms %.3f\n",
+              first.perAccount, first.home, first.other);
+  std::vector<double> perAccount, home, other;
+  for (size_t i = headlines.size() > 1 ? 1 : 0; i < headlines.size(); ++i) {
+    perAccount.push_back(headlines[i].perAccount);
+    home.push_back(headlines[i].home);
+    other.push_back(headlines[i].other);
   }
   std::printf("load average %.2f\n", LoadAverage());
   std::printf("process_cpu_ms_per_account %.3f home_read_cpu_ms %.3f other_cpu_ms %.3f\n", Median(perAccount),

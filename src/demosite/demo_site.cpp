@@ -1,14 +1,22 @@
+// The demo site's server: its routes, sessions, request log and faults, and
+// the connections it keeps.
 #include "demosite/demo_site.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QHash>
 #include <QMap>
 #include <QRandomGenerator>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -90,8 +98,14 @@ qsizetype RouteFit(const Route& route, const QString& method, const QString& pat
 }
 
 // Enough threads that clients working at once (a run and the workers it
-// starts) are served at once, also while replies are held back on purpose.
-constexpr size_t kServerThreads = 24;
+// starts) are served at once, also while replies are held back on purpose and
+// while their kept-alive connections wait for the next request (each open
+// connection holds a thread).
+constexpr size_t kServerThreads = 32;
+// Connections are kept alive between requests, as web servers do, within
+// bounds of their kind: so many requests each, closed after so long idle.
+constexpr size_t kKeepAliveRequests = 100;
+constexpr time_t kKeepAliveIdleSeconds = 5;
 
 // httplib listens with a backlog of 5: beyond that, clients that connect at
 // the same moment lose their SYN and retry only a second later. Once bound,
@@ -101,21 +115,53 @@ class LoopbackServer final : public httplib::Server {
   void WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
 };
 
-// One request per connection: the server closes each connection after its
-// reply, so no idle keep-alive connection holds Stop up (the server would wait
-// for it to time out). A connection that sends nothing is dropped after a
-// second. The listening socket may reuse a port in TIME_WAIT but never share
-// a port with another listener. Replies go out without Nagle's delay: httplib
-// writes headers and body separately, which would otherwise cost ~40 ms each.
+// The listening socket may reuse a port in TIME_WAIT but never share a port
+// with another listener. Replies go out without Nagle's delay: httplib writes
+// headers and body separately, which would otherwise cost ~40 ms each.
 void ConfigureConnections(httplib::Server& server) {
   server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server.set_tcp_nodelay(true);
-  server.set_keep_alive_max_count(1);
-  server.set_keep_alive_timeout(1);
+  server.set_keep_alive_max_count(kKeepAliveRequests);
+  server.set_keep_alive_timeout(kKeepAliveIdleSeconds);
   server.set_socket_options([](socket_t socket) {
     const int on = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   });
+}
+
+// True for a connected TCP socket whose own end is 127.0.0.1:port, i.e. one
+// the server on port accepted (a client's own end never has that port).
+bool IsServerSideConnection(int socket, quint16 port) {
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET ||
+      ntohs(local.sin_port) != port || local.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
+    return false;
+  }
+  sockaddr_in peer{};
+  length = sizeof peer;
+  return ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+}
+
+// Ends the reading side of every connection the server on port holds, once it
+// no longer accepts: an idle kept-alive connection then ends at once instead
+// of after its idle time-out (which Stop would wait for), while a reply being
+// written still goes out whole. httplib gives no handle on its connections,
+// so they are found among this process's descriptors; each is examined and
+// shut through a copy of its own, so that a descriptor closed and reused
+// meanwhile is never touched.
+void EndServerConnections(quint16 port) {
+  std::error_code error;
+  for (auto entry = std::filesystem::directory_iterator("/proc/self/fd", error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    int fd = -1;
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc() || fd < 0) continue;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) continue;
+    if (IsServerSideConnection(copy, port)) ::shutdown(copy, SHUT_RD);
+    ::close(copy);
+  }
 }
 
 }  // namespace
@@ -386,6 +432,7 @@ void DemoSite::Stop() {
   const std::lock_guard lifecycle(impl_->lifecycle);
   if (!impl_->server) return;
   impl_->server->stop();
+  EndServerConnections(port());
   impl_->thread.join();
   impl_->server.reset();
 }

@@ -21,8 +21,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <deque>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -226,41 +229,124 @@ class PageScriptEvaluator::Helper {
   QByteArray received_;  // read but not yet taken
 };
 
-PageScriptEvaluator::PageScriptEvaluator() : PageScriptEvaluator(HelperPath()) {}
-PageScriptEvaluator::PageScriptEvaluator(std::string helperPath) : helperPath_(std::move(helperPath)) {}
+// Starts helpers on a thread of its own, which lives as long as the
+// evaluator: a helper ends when the thread that started it ends (its
+// parent-death signal), and the threads that evaluate come and go with the
+// runs.
+class PageScriptEvaluator::Launcher {
+ public:
+  Launcher() : thread_([this] { Serve(); }) {}
+  ~Launcher() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  std::unique_ptr<Helper> Start(const std::string& path, int maxMemoryMb) {
+    std::packaged_task<std::unique_ptr<Helper>()> start([&path, maxMemoryMb] { return Helper::Start(path, maxMemoryMb); });
+    std::future<std::unique_ptr<Helper>> started = start.get_future();
+    {
+      const std::lock_guard lock(mutex_);
+      starts_.push_back(std::move(start));
+    }
+    wake_.notify_one();
+    return started.get();
+  }
+
+ private:
+  void Serve() {
+    while (true) {
+      std::packaged_task<std::unique_ptr<Helper>()> start;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !starts_.empty(); });
+        if (starts_.empty()) return;
+        start = std::move(starts_.front());
+        starts_.pop_front();
+      }
+      start();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<std::unique_ptr<Helper>()>> starts_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts serving once the rest is made
+};
+
+PageScriptEvaluator::PageScriptEvaluator(int maxHelpers) : PageScriptEvaluator(HelperPath(), maxHelpers) {}
+PageScriptEvaluator::PageScriptEvaluator(std::string helperPath, int maxHelpers)
+    : helperPath_(std::move(helperPath)), maxHelpers_(std::max(maxHelpers, 1)), launcher_(std::make_unique<Launcher>()) {}
 PageScriptEvaluator::~PageScriptEvaluator() = default;
 
-qint64 PageScriptEvaluator::helperPid() const { return helper_ ? helper_->pid() : 0; }
+qint64 PageScriptEvaluator::helperPid() const {
+  const std::lock_guard lock(mutex_);
+  return waiting_.empty() ? 0 : waiting_.back()->pid();
+}
 
-void PageScriptEvaluator::StartHelper(int maxMemoryMb) {
-  helper_.reset();  // the old one is killed and reaped first
-  helper_ = Helper::Start(helperPath_, maxMemoryMb);
+std::unique_ptr<PageScriptEvaluator::Helper> PageScriptEvaluator::TakeHelper(int maxMemoryMb) {
+  std::unique_ptr<Helper> unfit;  // killed outside the lock; the new one takes its place
+  {
+    std::unique_lock lock(mutex_);
+    helperWaiting_.wait(lock, [this] { return !waiting_.empty() || helpers_ < maxHelpers_; });
+    if (!waiting_.empty()) {
+      std::unique_ptr<Helper> helper = std::move(waiting_.back());
+      waiting_.pop_back();
+      if (helper->maxMemoryMb() == maxMemoryMb) return helper;
+      unfit = std::move(helper);
+    } else {
+      ++helpers_;
+    }
+  }
+  unfit.reset();
+  return launcher_->Start(helperPath_, maxMemoryMb);
+}
+
+void PageScriptEvaluator::GiveBack(std::unique_ptr<Helper> helper) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (helper) {
+      waiting_.push_back(std::move(helper));
+    } else {
+      --helpers_;
+    }
+  }
+  helperWaiting_.notify_one();
 }
 
 ScriptResult PageScriptEvaluator::Evaluate(const QString& code, const QString& expression,
                                            const ScriptBounds& bounds) {
   const int maxMemoryMb = std::max(bounds.maxMemoryMb, kMinScriptMemoryMb);
-  if (!helper_ || helper_->maxMemoryMb() != maxMemoryMb) StartHelper(maxMemoryMb);
-  if (helper_ && !helper_->ready() && !helper_->AwaitHello(Clock::now() + kStartBound)) helper_.reset();
-  if (!helper_) {
-    if (!std::exchange(warnedUnavailable_, true)) qWarning("vantuo: the script helper could not be started");
+  std::unique_ptr<Helper> helper = TakeHelper(maxMemoryMb);
+  if (helper && !helper->ready() && !helper->AwaitHello(Clock::now() + kStartBound)) helper.reset();
+  if (!helper) {
+    GiveBack(nullptr);
+    if (!warnedUnavailable_.exchange(true)) qWarning("vantuo: the script helper could not be started");
     return {ScriptOutcome::HelperUnavailable, {}};
   }
 
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(bounds.timeoutMs);
   QByteArray payload;
-  Helper::Io io = helper_->WriteFrame(wire::EncodeRequest({code, expression}), deadline);
-  if (io == Helper::Io::Done) io = helper_->ReadFrame(payload, wire::kMaxReplyBytes, deadline);
+  Helper::Io io = helper->WriteFrame(wire::EncodeRequest({code, expression}), deadline);
+  if (io == Helper::Io::Done) io = helper->ReadFrame(payload, wire::kMaxReplyBytes, deadline);
   const std::optional<wire::Reply> reply =
       io == Helper::Io::Done ? wire::DecodeReply(payload) : std::optional<wire::Reply>();
 
   // A helper that broke a bound, died or spoke nonsense is replaced at once,
   // so that the next one starts while the program does other things.
   if (!reply || reply->verdict == wire::Verdict::OutOfMemory) {
-    StartHelper(maxMemoryMb);
+    helper.reset();  // killed and reaped before the next one starts
+    GiveBack(launcher_->Start(helperPath_, maxMemoryMb));
     if (io == Helper::Io::TimedOut) return {ScriptOutcome::TimedOut, {}};
     return {reply ? ScriptOutcome::OutOfMemory : ScriptOutcome::HelperDied, {}};
   }
+  GiveBack(std::move(helper));
   switch (reply->verdict) {
     case wire::Verdict::Value:
       return {ScriptOutcome::Value, reply->text};
@@ -280,13 +366,16 @@ ScriptBounds ScriptBoundsFrom(const Settings& settings) {
           maxMemoryMb > 0 ? std::max(maxMemoryMb, kMinScriptMemoryMb) : kDefaultScriptMemoryMb};
 }
 
-PageScriptEvaluator& ThisThreadsScriptEvaluator() {
-  thread_local PageScriptEvaluator evaluator;
-  return evaluator;
+PageScriptEvaluator& ProgramScriptEvaluator() {
+  // Never destroyed: threads left to the end of the process may still
+  // evaluate while it ends. Its helpers end with the process all the same,
+  // by their parent-death signal.
+  static PageScriptEvaluator* const evaluator = new PageScriptEvaluator();
+  return *evaluator;
 }
 
 QString EvalPageScript(const QString& code, const QString& expression, const ScriptBounds& bounds) {
-  return ThisThreadsScriptEvaluator().Evaluate(code, expression, bounds).text;
+  return ProgramScriptEvaluator().Evaluate(code, expression, bounds).text;
 }
 
 AccToken ComputeAccToken(const QString& page, const QString& endMarker, const ScriptBounds& bounds) {

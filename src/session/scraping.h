@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QVector>
 
 #include <optional>
 
@@ -71,5 +72,14 @@ struct FlatObject {
 // Takes the next element off the front of list, or nothing when list holds no
 // "{" any more. The list keeps what follows the element's "}".
 std::optional<FlatObject> TakeNextFlatObject(QString& list);
+// The same without reading the element as JSON: its text only.
+std::optional<QString> TakeNextFlatText(QString& list);
+
+// The objects TakeNextFlatObject finds walking JsonText(object, key), in
+// order (each empty when its text is no JSON object); empty when the member is
+// missing. An array whose objects are flat, and whose text as QJsonDocument
+// writes it could not cut them otherwise, is taken as it is, without being
+// written out and read back.
+std::optional<QVector<std::optional<QJsonObject>>> FlatObjectsIn(const QJsonObject& object, const QString& key);
 
 }  // namespace vantuo

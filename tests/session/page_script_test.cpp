@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace vantuo {
 namespace {
 
@@ -75,6 +78,54 @@ TEST(EvalPageScript, TheHelperIsKeptAndReplacedOnlyWhenABoundIsBroken) {
   EXPECT_EQ(evaluator.Evaluate(S("while(true){}"), S("1"), 300).outcome, ScriptOutcome::TimedOut);
   EXPECT_NE(evaluator.helperPid(), helper);
   EXPECT_EQ(evaluator.Evaluate(S("var a = 2;"), S("a"), {}).text, S("2"));
+}
+
+// Threads that evaluate at once, each its own scripts, on one evaluator with
+// one helper or more, while one thread's script may run to its time bound:
+// every answer is the one to its own script, and the thread whose script was
+// stopped gets right answers again.
+TEST(PageScriptEvaluator, ThreadsEvaluatingAtOnceEachGetTheirOwnAnswers) {
+  struct Case {
+    int maxHelpers;
+    bool runaway;  // the first thread starts with a script that never ends
+  };
+  constexpr int kThreads = 4;
+  constexpr int kCallsEach = 25;
+  for (const Case c : {Case{1, false}, Case{kMaxScriptHelpers, false}, Case{1, true}, Case{kMaxScriptHelpers, true}}) {
+    PageScriptEvaluator evaluator(c.maxHelpers);
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<ScriptOutcome> firstOutcome(kThreads, ScriptOutcome::Value);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        if (c.runaway && t == 0) firstOutcome[t] = evaluator.Evaluate(S("while(true){}"), S("1"), 300).outcome;
+        for (int i = 0; i < kCallsEach; ++i) {
+          const QString value = QString::number(t * 1000 + i);
+          const ScriptResult result = evaluator.Evaluate(S("var a = ") + value + S(";"), S("'' + a"), {});
+          if (result.outcome != ScriptOutcome::Value || result.text != value) ++wrong[t];
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0)) << c.maxHelpers << (c.runaway ? " with a runaway" : "");
+    EXPECT_EQ(firstOutcome[0], c.runaway ? ScriptOutcome::TimedOut : ScriptOutcome::Value) << c.maxHelpers;
+  }
+}
+
+// The helper is started for whichever thread needs it first; it goes on
+// serving the others once that thread has ended.
+TEST(PageScriptEvaluator, AHelperOutlivesTheThreadItWasStartedFor) {
+  PageScriptEvaluator evaluator;
+  std::thread first([&evaluator] { evaluator.Evaluate(S("var a = 1;"), S("a"), {}); });
+  first.join();
+  const qint64 helper = evaluator.helperPid();
+  ASSERT_NE(helper, 0);
+  for (int i = 0; i < 20; ++i) {
+    const ScriptResult result = evaluator.Evaluate(S("var a = 2;"), S("a"), {});
+    EXPECT_EQ(result.outcome, ScriptOutcome::Value) << i;
+    EXPECT_EQ(result.text, S("2")) << i;
+  }
+  EXPECT_EQ(evaluator.helperPid(), helper);
 }
 
 TEST(EvalPageScript, WithoutAWorkingHelperEveryAnswerIsEmpty) {

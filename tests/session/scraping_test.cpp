@@ -1,6 +1,7 @@
 #include "session/scraping.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,25 @@ TEST(Json, MembersAsText) {
   EXPECT_FALSE(JsonObject(*object, S("missing")));
 }
 
+// A number, true, false or null as QJsonDocument writes it: inside an array,
+// taken out again.
+QString ScalarAsQtWritesIt(const QJsonValue& value) {
+  const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+TEST(Json, ScalarsInTheNotationQtWrites) {
+  for (const char* notation :
+       {"0", "-0", "0.0", "-0.0", "1", "-1", "42", "1.5", "-2.25", "0.1", "1e3", "1E3", "2.50", "1e15", "1e16", "1e21",
+        "1.5e-7", "1000000000000000", "9007199254740993", "9223372036854775807", "-9223372036854775808",
+        "9223372036854775808", "18446744073709551616", "1.7976931348623157e308", "5e-324", "123456789.123456789",
+        "true", "false", "null"}) {
+    const auto object = ParseJsonObject(S("{\"v\":") + S(notation) + S("}"));
+    ASSERT_TRUE(object) << notation;
+    EXPECT_EQ(JsonText(*object, S("v")), ScalarAsQtWritesIt(object->value(S("v")))) << notation;
+  }
+}
+
 TEST(Json, TextThatIsNoObjectFails) {
   for (const char* text : {"", "[1,2]", "{\"a\":", "42", "<html>"}) {
     EXPECT_FALSE(ParseJsonObject(S(text))) << text;
@@ -194,6 +214,51 @@ TEST(TakeNextFlatObject, BraceInsideAStringCutsTheElementShort) {
   ASSERT_TRUE(cut);
   EXPECT_FALSE(cut->object);
   EXPECT_FALSE(TakeNextFlatObject(truncated));
+}
+
+// Each object as the JSON text it gives its members' texts from; "-" for none.
+QStringList Written(const std::optional<QVector<std::optional<QJsonObject>>>& objects) {
+  QStringList texts;
+  for (const std::optional<QJsonObject>& object : objects.value_or(QVector<std::optional<QJsonObject>>())) {
+    texts.append(object ? QString::fromUtf8(QJsonDocument(*object).toJson(QJsonDocument::Compact)) : S("-"));
+  }
+  return texts;
+}
+
+// The objects FlatObjectsIn gives are the ones the walk over the member's
+// text finds, whether the member is taken as it is or walked.
+TEST(FlatObjectsIn, FindsWhatTheWalkOverTheMembersTextFinds) {
+  const char* const members[] = {
+      R"([{"uid":1,"name":"甲"},{"uid":2,"name":"乙","on":true,"off":null}])",
+      R"([])",
+      R"([{}])",
+      R"([1,"text",{"uid":1},null,false,2.5,{"uid":2}])",
+      R"([{"name":"a}b","uid":1},{"uid":2}])",
+      R"([{"name":"{","uid":1}])",
+      R"(["}{",{"uid":1}])",
+      R"([{"a}":1}])",
+      R"([{"inner":{"uid":1},"uid":2}])",
+      R"([{"list":[1,2],"uid":2}])",
+      R"([[{"uid":1}],{"uid":2}])",
+      R"([{"money":1.5},{"zero":-0.0},{"big":1e21},{"huge":18446744073709551616},{"whole":5.0}])",
+      R"([{"name":"𠀀"}])",
+      R"({"uid":1,"name":"甲"})",
+      R"({"inner":{"uid":1}})",
+      R"("{\"uid\":1}")",
+      R"(42)",
+      R"(null)",
+  };
+  for (const char* member : members) {
+    const auto object = ParseJsonObject(S(R"({"list":)") + S(member) + S("}"));
+    ASSERT_TRUE(object) << member;
+    QString rest = JsonText(*object, S("list")).value();
+    QVector<std::optional<QJsonObject>> walked;
+    while (std::optional<FlatObject> element = TakeNextFlatObject(rest)) walked.append(element->object);
+    const auto taken = FlatObjectsIn(*object, S("list"));
+    ASSERT_TRUE(taken) << member;
+    EXPECT_EQ(Written(taken), Written(walked)) << member;
+  }
+  EXPECT_FALSE(FlatObjectsIn(QJsonObject(), S("list")));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vantuo {
 namespace {
@@ -187,6 +189,46 @@ INSTANTIATE_TEST_SUITE_P(Pages, FailingPage,
                          [](const ::testing::TestParamInfo<FailingPageCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Requests of one session go over one connection while the site keeps it.
+TEST(Connections, ASessionKeepsItsConnectionBetweenRequests) {
+  std::mutex mutex;
+  std::vector<int> clientPorts;  // the client's end of the connection of each request
+  TestSite site([&](TestSite&, httplib::Server& server) {
+    const auto answer = [&](const httplib::Request& request, httplib::Response& response) {
+      {
+        const std::lock_guard lock(mutex);
+        clientPorts.push_back(request.remote_port);
+      }
+      response.set_content("fine", "text/plain");
+    };
+    server.Get("/page", answer);
+    server.Post("/form", answer);
+  });
+  SiteSession session(testing::ForSite(site.Root()));
+
+  EXPECT_EQ(session.Get(QStringLiteral("/page")), QStringLiteral("fine"));
+  EXPECT_EQ(session.PostForm(QStringLiteral("/form"), {QStringLiteral("a=1")}), QStringLiteral("fine"));
+  EXPECT_EQ(session.Get(QStringLiteral("/page")), QStringLiteral("fine"));
+  const std::lock_guard lock(mutex);
+  ASSERT_EQ(clientPorts.size(), 3u);
+  EXPECT_EQ(clientPorts[1], clientPorts[0]);
+  EXPECT_EQ(clientPorts[2], clientPorts[0]);
+}
+
+// A server that closes each connection after its reply, without saying so in
+// the reply: every request still gets its answer, over a connection opened anew.
+TEST(Connections, AConnectionTheServerClosedIsOpenedAnew) {
+  ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok",
+                        ScriptedServer::Ending::Close);
+  SiteSession session(ShortTimeouts(server.Root()));
+
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(session.Get(QStringLiteral("/page")), QStringLiteral("ok")) << i;
+    EXPECT_EQ(session.PostForm(QStringLiteral("/form"), {QStringLiteral("a=1")}), QStringLiteral("ok")) << i;
+  }
+  EXPECT_EQ(server.RequestCount(), 6);
+}
 
 TEST(Redirects, PostAnsweredByFoundGoesOnAsGetAndTheFinalAddressIsRemembered) {
   TestSite site([](TestSite&, httplib::Server& server) {

@@ -71,13 +71,12 @@ QString RawFull(const QString& raw) {
 
 // Fills MovableCars from the car list; false when a car is unreadable.
 bool ReadMovableCars(const QJsonObject& data, ParkingState& state, qint64 nowUnixSeconds) {
-  const std::optional<QString> carList = JsonText(data, QStringLiteral("car"));
-  if (!carList) return false;
-  QString rest = *carList;
+  const std::optional<QVector<std::optional<QJsonObject>>> cars = FlatObjectsIn(data, QStringLiteral("car"));
+  if (!cars) return false;
   state.movableCars.clear();
-  while (const std::optional<FlatObject> element = TakeNextFlatObject(rest)) {
-    if (!element->object) return false;
-    ParkingCar car = CarFrom(*element->object);
+  for (const std::optional<QJsonObject>& object : *cars) {
+    if (!object) return false;
+    ParkingCar car = CarFrom(*object);
     const std::optional<qint64> ctime = WholeNumber(car.ctime);
     if (!ctime) return false;
     const bool movable = MinutesSince(*ctime, nowUnixSeconds) >= kMinutesBeforeMove || car.park_real_name.isEmpty();
@@ -96,16 +95,17 @@ bool ReadMovableCars(const QJsonObject& data, ParkingState& state, qint64 nowUni
 bool ReadParkingFriends(const QString& page, ParkingState& state) {
   QString rest = ExtractBetween(page, QStringLiteral("var v_frienddata = "), QStringLiteral("];"));
   state.parkingFriends.clear();
-  while (const std::optional<FlatObject> element = TakeNextFlatObject(rest)) {
-    const QString full = RawFull(element->text);
+  while (const std::optional<QString> text = TakeNextFlatText(rest)) {
+    const QString full = RawFull(*text);
     if (full != QLatin1String("0")) continue;
-    if (!element->object) return false;
+    const std::optional<QJsonObject> object = ParseJsonObject(*text);  // only for a friend that is listed
+    if (!object) return false;
     ParkingFriend parkingFriend;
-    parkingFriend.uid = Member(*element->object, QStringLiteral("uid"));
-    parkingFriend.real_name = Member(*element->object, QStringLiteral("real_name"));
-    parkingFriend.scenemoney = Member(*element->object, QStringLiteral("scenemoney"));
+    parkingFriend.uid = Member(*object, QStringLiteral("uid"));
+    parkingFriend.real_name = Member(*object, QStringLiteral("real_name"));
+    parkingFriend.scenemoney = Member(*object, QStringLiteral("scenemoney"));
     parkingFriend.full = full;
-    parkingFriend.neighbor = ExtractBetween(element->text, QStringLiteral("\"neighbor\":"), QStringLiteral(","));
+    parkingFriend.neighbor = ExtractBetween(*text, QStringLiteral("\"neighbor\":"), QStringLiteral(","));
     state.parkingFriends.append(std::move(parkingFriend));
   }
   return true;
@@ -157,20 +157,19 @@ FriendLotRead ReadFriendLotFromReply(const std::optional<QString>& reply, Parkin
   const std::optional<QJsonObject> lot = ParseJsonObject(*reply);
   if (!lot) return FriendLotRead::Failed;
   const std::optional<QJsonObject> owner = JsonObject(*lot, QStringLiteral("user"));
-  const std::optional<QString> spaces = JsonText(*lot, QStringLiteral("parking"));
+  const std::optional<QVector<std::optional<QJsonObject>>> spaces = FlatObjectsIn(*lot, QStringLiteral("parking"));
   if (!owner || !spaces) return FriendLotRead::Failed;
   if (!owner->contains(QStringLiteral("uid")) || !owner->contains(QStringLiteral("real_name"))) {
     return FriendLotRead::Failed;
   }
   FriendLotRead status = FriendLotRead::NoFreeSpace;
   state.freeSpaces.clear();
-  QString rest = *spaces;
-  while (const std::optional<FlatObject> element = TakeNextFlatObject(rest)) {
-    if (!element->object) return status;
+  for (const std::optional<QJsonObject>& object : *spaces) {
+    if (!object) return status;
     FreeSpace space;
-    space.parkid = Member(*element->object, QStringLiteral("parkid"));
-    space.carid = Member(*element->object, QStringLiteral("carid"));
-    space.car_name = Member(*element->object, QStringLiteral("car_name"));
+    space.parkid = Member(*object, QStringLiteral("parkid"));
+    space.carid = Member(*object, QStringLiteral("carid"));
+    space.car_name = Member(*object, QStringLiteral("car_name"));
     if (!space.car_name.isEmpty()) continue;
     const std::optional<qint64> parkid = WholeNumber(space.parkid);
     if (!parkid) return status;
@@ -185,16 +184,15 @@ OwnLotRead ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& 
   const HomePage home = ReadHomePage(page, state.parkingTokens, script);
   if (!home.readable) return OwnLotRead::UnreadablePage;
   if (!home.data || !ReadUser(*home.data, state.parkingUser)) return OwnLotRead::NoSlot;
-  const std::optional<QString> spaces = JsonText(*home.data, QStringLiteral("parking"));
+  const std::optional<QVector<std::optional<QJsonObject>>> spaces = FlatObjectsIn(*home.data, QStringLiteral("parking"));
   if (!spaces) return OwnLotRead::NoSlot;
   // A slot the reply does not fill is empty rather than a stale car.
   state.ownLot.fill(OwnLotSlot{});
   OwnLotRead status = OwnLotRead::NoSlot;
-  QString rest = *spaces;
-  for (int k = 0; k < kOwnLotSlots; ++k) {
-    const std::optional<FlatObject> element = TakeNextFlatObject(rest);
-    if (!element || !element->object) break;
-    const QJsonObject& object = *element->object;
+  for (int k = 0; k < kOwnLotSlots && k < spaces->size(); ++k) {
+    const std::optional<QJsonObject>& element = (*spaces)[k];
+    if (!element) break;
+    const QJsonObject& object = *element;
     OwnLotSlot& slot = state.ownLot[static_cast<size_t>(k)];
     slot.parkid = Member(object, QStringLiteral("parkid"));
     slot.car_uid = Member(object, QStringLiteral("car_uid"));
@@ -211,13 +209,12 @@ OwnLotRead ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& 
 bool ReadMyCarsFromPage(const std::optional<QString>& page, ParkingState& state, const ScriptBounds& script) {
   const HomePage home = ReadHomePage(page, state.parkingTokens, script);
   if (!home.data) return false;
-  const std::optional<QString> carList = JsonText(*home.data, QStringLiteral("car"));
-  if (!carList) return false;
+  const std::optional<QVector<std::optional<QJsonObject>>> cars = FlatObjectsIn(*home.data, QStringLiteral("car"));
+  if (!cars) return false;
   state.myCars.clear();
-  QString rest = *carList;
-  while (const std::optional<FlatObject> element = TakeNextFlatObject(rest)) {
-    if (!element->object) return false;
-    state.myCars.append(CarFrom(*element->object));
+  for (const std::optional<QJsonObject>& object : *cars) {
+    if (!object) return false;
+    state.myCars.append(CarFrom(*object));
   }
   return true;
 }
