@@ -114,7 +114,9 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   };
   StopSignals stopSignals(
       [&](int signal) { end(QStringLiteral("stopped by ") + StopSignals::NameOf(signal), kRan, true); });
-  if (!stopSignals.Installed()) setup.err << "vantuo-cli: run: SIGTERM and SIGINT cannot be caught; a stop will not be clean\n";
+  if (!stopSignals.Installed()) {
+    setup.err << "vantuo-cli: run: SIGTERM and SIGINT cannot be caught; a stop will not be clean\n";
+  }
   service.OnAllRunsEnded([&] { end(QStringLiteral("stopped: every run has ended (--once)"), kRan, false); });
   service.OnSiteDown([&] { end(QStringLiteral("stopped: the site does not answer (--once)"), kSiteDown, true); });
   RotateDaily(setup.logFile, &owner);

@@ -248,7 +248,8 @@ class PageScriptEvaluator::Launcher {
   Launcher& operator=(const Launcher&) = delete;
 
   std::unique_ptr<Helper> Start(const std::string& path, int maxMemoryMb) {
-    std::packaged_task<std::unique_ptr<Helper>()> start([&path, maxMemoryMb] { return Helper::Start(path, maxMemoryMb); });
+    std::packaged_task<std::unique_ptr<Helper>()> start(
+        [&path, maxMemoryMb] { return Helper::Start(path, maxMemoryMb); });
     std::future<std::unique_ptr<Helper>> started = start.get_future();
     {
       const std::lock_guard lock(mutex_);
@@ -282,7 +283,9 @@ class PageScriptEvaluator::Launcher {
 
 PageScriptEvaluator::PageScriptEvaluator(int maxHelpers) : PageScriptEvaluator(HelperPath(), maxHelpers) {}
 PageScriptEvaluator::PageScriptEvaluator(std::string helperPath, int maxHelpers)
-    : helperPath_(std::move(helperPath)), maxHelpers_(std::max(maxHelpers, 1)), launcher_(std::make_unique<Launcher>()) {}
+    : helperPath_(std::move(helperPath)),
+      maxHelpers_(std::max(maxHelpers, 1)),
+      launcher_(std::make_unique<Launcher>()) {}
 PageScriptEvaluator::~PageScriptEvaluator() = default;
 
 qint64 PageScriptEvaluator::helperPid() const {

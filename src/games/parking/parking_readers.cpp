@@ -184,7 +184,8 @@ OwnLotRead ReadOwnLotFromPage(const std::optional<QString>& page, ParkingState& 
   const HomePage home = ReadHomePage(page, state.parkingTokens, script);
   if (!home.readable) return OwnLotRead::UnreadablePage;
   if (!home.data || !ReadUser(*home.data, state.parkingUser)) return OwnLotRead::NoSlot;
-  const std::optional<QVector<std::optional<QJsonObject>>> spaces = FlatObjectsIn(*home.data, QStringLiteral("parking"));
+  const std::optional<QVector<std::optional<QJsonObject>>> spaces =
+      FlatObjectsIn(*home.data, QStringLiteral("parking"));
   if (!spaces) return OwnLotRead::NoSlot;
   // A slot the reply does not fill is empty rather than a stale car.
   state.ownLot.fill(OwnLotSlot{});
