@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 
 namespace vantuo {
@@ -24,13 +23,6 @@ void SetUpDialogWindow(QWidget& dialog, const QString& objectName, const QString
 void FixSize(QWidget& dialog) {
   dialog.adjustSize();
   dialog.setFixedSize(dialog.sizeHint());
-}
-
-QPushButton* DialogButton(const QString& caption, const QString& objectName, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(objectName);
-  button->setAutoDefault(false);
-  return button;
 }
 
 void CentreOn(QWidget& dialog, const QWidget* owner) {

@@ -13,7 +13,6 @@
 #include <functional>
 
 class QLineEdit;
-class QPushButton;
 
 namespace vantuo {
 
@@ -23,9 +22,6 @@ using MessageFunction = std::function<void(const QString& text)>;
 // fixed once its layout is built (FixSize).
 void SetUpDialogWindow(QWidget& dialog, const QString& objectName, const QString& caption);
 void FixSize(QWidget& dialog);
-
-// A button of a dialog: named, and never the default button by focus alone.
-QPushButton* DialogButton(const QString& caption, const QString& objectName, QWidget* parent);
 
 // Centres dialog on owner (on the screen when there is none).
 void CentreOn(QWidget& dialog, const QWidget* owner);

@@ -5,6 +5,7 @@
 
 #include "shell/check_list_box.h"
 #include "shell/log_panes.h"
+#include "shell/named_button.h"
 #include "shell/notice_line.h"
 #include "shell/stats_page.h"
 
@@ -47,11 +48,32 @@ const QStringList kPriceLevels = {
 
 const QString kAccountListHint = QStringLiteral("双击帐户去自己的万拓网");
 
-QPushButton* Button(const QString& caption, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
+// A page of the cycle tabs: the accounts, the options, then the side column.
+QHBoxLayout* PageRow(QWidget* page) {
+  auto* row = new QHBoxLayout(page);
+  row->setContentsMargins(6, 6, 6, 6);
+  return row;
+}
+
+CheckListBox* AccountsBox(const QString& name, QWidget* page) {
+  auto* list = new CheckListBox(page);
+  list->setObjectName(name);
+  list->setToolTip(kAccountListHint);
+  return list;
+}
+
+CheckListBox* OptionsBox(const QString& name, const QStringList& captions, QWidget* page) {
+  auto* list = new CheckListBox(page);
+  list->setObjectName(name);
+  for (const QString& caption : captions) list->AddCheckItem(caption);
+  return list;
+}
+
+QCheckBox* LoopBox(const QString& name, QWidget* page) {
+  auto* box = new QCheckBox(QStringLiteral("循环周期:"), page);
+  box->setObjectName(name);
+  box->setChecked(true);
+  return box;
 }
 
 QSpinBox* HoursBox(int maximum, int initial, const QString& name, QWidget* parent) {
@@ -103,14 +125,14 @@ QWidget* BuildManualPage(ManualPageWidgets& manual) {
   manual.edtPsd->setEchoMode(QLineEdit::Password);
   manual.edtPsd->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*"
 
-  manual.btnParking = Button(QStringLiteral("停 车"), QStringLiteral("btnParking"), page);
+  manual.btnParking = NamedButton(QStringLiteral("停 车"), QStringLiteral("btnParking"), page);
   manual.btnParking->setDefault(true);
-  manual.btnPostCar = Button(QStringLiteral("贴 条"), QStringLiteral("btnPostCar"), page);
-  manual.btnShow = Button(QStringLiteral("查 看"), QStringLiteral("btnShow"), page);
-  manual.btnAddFriend = Button(QStringLiteral("添加好友"), QStringLiteral("btnAddFriend"), page);
+  manual.btnPostCar = NamedButton(QStringLiteral("贴 条"), QStringLiteral("btnPostCar"), page);
+  manual.btnShow = NamedButton(QStringLiteral("查 看"), QStringLiteral("btnShow"), page);
+  manual.btnAddFriend = NamedButton(QStringLiteral("添加好友"), QStringLiteral("btnAddFriend"), page);
   manual.edtAddFriend = new QLineEdit(page);
   manual.edtAddFriend->setObjectName(QStringLiteral("edtAddFriend"));
-  manual.btnAgreeFriend = Button(QStringLiteral("同意好友"), QStringLiteral("BtnAgreefriend"), page);
+  manual.btnAgreeFriend = NamedButton(QStringLiteral("同意好友"), QStringLiteral("BtnAgreefriend"), page);
 
   grid->addWidget(new QLabel(QStringLiteral("Email:"), page), 0, 0);
   grid->addWidget(manual.cbbUser, 0, 1, 1, 3);
@@ -130,22 +152,15 @@ QWidget* BuildManualPage(ManualPageWidgets& manual) {
 
 QWidget* BuildParkingPage(const QStringList& optionCaptions, ParkingPageWidgets& parking) {
   auto* page = new QWidget;
-  auto* row = new QHBoxLayout(page);
-  row->setContentsMargins(6, 6, 6, 6);
+  auto* row = PageRow(page);
 
-  parking.clbUser = new CheckListBox(page);
-  parking.clbUser->setObjectName(QStringLiteral("clbUser"));
-  parking.clbUser->setToolTip(kAccountListHint);
-  parking.clbFn = new CheckListBox(page);
-  parking.clbFn->setObjectName(QStringLiteral("clbFn"));
-  for (const QString& option : optionCaptions) parking.clbFn->AddCheckItem(option);
+  parking.clbUser = AccountsBox(QStringLiteral("clbUser"), page);
+  parking.clbFn = OptionsBox(QStringLiteral("clbFn"), optionCaptions, page);
   parking.clbFn->setFixedWidth(120);
 
-  parking.cbLoop = new QCheckBox(QStringLiteral("循环周期:"), page);
-  parking.cbLoop->setObjectName(QStringLiteral("cbLoop"));
-  parking.cbLoop->setChecked(true);
+  parking.cbLoop = LoopBox(QStringLiteral("cbLoop"), page);
   parking.seLoopTime = HoursBox(12, 6, QStringLiteral("seLoopTime"), page);
-  parking.btnAuto = Button(QStringLiteral("自动执行"), QStringLiteral("btnAuto"), page);
+  parking.btnAuto = NamedButton(QStringLiteral("自动执行"), QStringLiteral("btnAuto"), page);
   parking.edtSlave = new QLineEdit(QStringLiteral("我的奴隶"), page);
   parking.edtSlave->setObjectName(QStringLiteral("edtSlave"));
   parking.edtSlave->setToolTip(QStringLiteral("奴隶绰号"));
@@ -164,27 +179,20 @@ QWidget* BuildParkingPage(const QStringList& optionCaptions, ParkingPageWidgets&
 
 QWidget* BuildHousePage(const QStringList& optionCaptions, HousePageWidgets& house) {
   auto* page = new QWidget;
-  auto* row = new QHBoxLayout(page);
-  row->setContentsMargins(6, 6, 6, 6);
+  auto* row = PageRow(page);
 
-  house.clbHouseUser = new CheckListBox(page);
-  house.clbHouseUser->setObjectName(QStringLiteral("clbHouseUser"));
-  house.clbHouseUser->setToolTip(kAccountListHint);
-  house.clbHouseFn = new CheckListBox(page);
-  house.clbHouseFn->setObjectName(QStringLiteral("clbHouseFn"));
-  for (const QString& option : optionCaptions) house.clbHouseFn->AddCheckItem(option);
+  house.clbHouseUser = AccountsBox(QStringLiteral("clbHouseUser"), page);
+  house.clbHouseFn = OptionsBox(QStringLiteral("clbHouseFn"), optionCaptions, page);
   house.clbHouseFn->setFlow(QListView::TopToBottom);  // two columns
   house.clbHouseFn->setWrapping(true);
   house.clbHouseFn->setResizeMode(QListView::Adjust);
   house.clbHouseFn->setFixedWidth(214);
   house.clbHouseFn->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  house.cbHouseLoop = new QCheckBox(QStringLiteral("循环周期:"), page);
-  house.cbHouseLoop->setObjectName(QStringLiteral("cbHouseLoop"));
-  house.cbHouseLoop->setChecked(true);
+  house.cbHouseLoop = LoopBox(QStringLiteral("cbHouseLoop"), page);
   house.seHouseLoopTime = HoursBox(24, 1, QStringLiteral("seHouseLoopTime"), page);
-  house.btnHouseAuto = Button(QStringLiteral("自动执行"), QStringLiteral("btnHouseAuto"), page);
-  house.btnSell = Button(QStringLiteral("全部出售"), QStringLiteral("btnSell"), page);
+  house.btnHouseAuto = NamedButton(QStringLiteral("自动执行"), QStringLiteral("btnHouseAuto"), page);
+  house.btnSell = NamedButton(QStringLiteral("全部出售"), QStringLiteral("btnSell"), page);
 
   auto* side = new QVBoxLayout;
   side->addWidget(CycleRow(house.cbHouseLoop, house.seHouseLoopTime, page));

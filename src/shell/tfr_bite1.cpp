@@ -2,6 +2,7 @@
 
 #include "shell/tfr_bite1.h"
 
+#include "shell/named_button.h"
 #include "storage/list_rules.h"
 
 #include <QCloseEvent>
@@ -33,10 +34,10 @@ TfrBite1::TfrBite1(BiteShieldStore& store, MessageFunction showMessage, QWidget*
       keys_(new IdKeyFilter(this)),
       tvShield_(new QTreeWidget(this)),
       edtBite_(IdBox(QStringLiteral("edtBite"), this)),
-      btnBite_(DialogButton(QStringLiteral("添加"), QStringLiteral("btnBite"), this)),
+      btnBite_(NamedButton(QStringLiteral("添加"), QStringLiteral("btnBite"), this)),
       edtShield_(IdBox(QStringLiteral("edtShield"), this)),
-      btnShield_(DialogButton(QStringLiteral("添加"), QStringLiteral("btnShield"), this)),
-      btnDel_(DialogButton(QStringLiteral("删除"), QStringLiteral("btnDel"), this)) {
+      btnShield_(NamedButton(QStringLiteral("添加"), QStringLiteral("btnShield"), this)),
+      btnDel_(NamedButton(QStringLiteral("删除"), QStringLiteral("btnDel"), this)) {
   SetUpDialogWindow(*this, QStringLiteral("frBite1"), QStringLiteral("咬人保护设置"));
   tvShield_->setObjectName(QStringLiteral("tvShield"));
   tvShield_->setHeaderHidden(true);

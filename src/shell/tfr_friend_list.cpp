@@ -3,6 +3,7 @@
 #include "shell/tfr_friend_list.h"
 
 #include "shell/check_list_box.h"
+#include "shell/named_button.h"
 #include "storage/list_rules.h"
 
 #include <QCloseEvent>
@@ -31,11 +32,11 @@ TfrFriendList::TfrFriendList(const QString& objectName, const QString& caption, 
       owner_(owner),
       keys_(new IdKeyFilter(this)),
       edtUid_(new QLineEdit(this)),
-      btnAdd_(DialogButton(QStringLiteral("添加"), QStringLiteral("btnAdd"), this)),
+      btnAdd_(NamedButton(QStringLiteral("添加"), QStringLiteral("btnAdd"), this)),
       clbUid_(new CheckListBox(this)),
-      btnDel_(DialogButton(QStringLiteral("删除"), QStringLiteral("btnDel"), this)),
-      btnUp_(DialogButton(QStringLiteral("上移"), QStringLiteral("btnUp"), this)),
-      btnDown_(DialogButton(QStringLiteral("下移"), QStringLiteral("btnDown"), this)) {
+      btnDel_(NamedButton(QStringLiteral("删除"), QStringLiteral("btnDel"), this)),
+      btnUp_(NamedButton(QStringLiteral("上移"), QStringLiteral("btnUp"), this)),
+      btnDown_(NamedButton(QStringLiteral("下移"), QStringLiteral("btnDown"), this)) {
   SetUpDialogWindow(*this, objectName, caption);
   edtUid_->setObjectName(QStringLiteral("edtUid"));
   clbUid_->setObjectName(QStringLiteral("clbUid"));

@@ -3,6 +3,7 @@
 #include "shell/tfr_user.h"
 
 #include "shell/check_list_box.h"
+#include "shell/named_button.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -19,11 +20,11 @@ TfrUser::TfrUser(AccountStore& store, MessageFunction showMessage, QWidget* owne
       owner_(owner),
       edtUser_(new QLineEdit(this)),
       edtPsd_(new QLineEdit(this)),
-      btnAdd_(DialogButton(QStringLiteral("添加"), QStringLiteral("btnAdd"), this)),
+      btnAdd_(NamedButton(QStringLiteral("添加"), QStringLiteral("btnAdd"), this)),
       clbUser_(new CheckListBox(this)),
-      btnTop_(DialogButton(QStringLiteral("设为主帐户"), QStringLiteral("btnTop"), this)),
-      btnAll_(DialogButton(QStringLiteral("全选"), QStringLiteral("btnAll"), this)),
-      btnDel_(DialogButton(QStringLiteral("删除"), QStringLiteral("btnDel"), this)) {
+      btnTop_(NamedButton(QStringLiteral("设为主帐户"), QStringLiteral("btnTop"), this)),
+      btnAll_(NamedButton(QStringLiteral("全选"), QStringLiteral("btnAll"), this)),
+      btnDel_(NamedButton(QStringLiteral("删除"), QStringLiteral("btnDel"), this)) {
   SetUpDialogWindow(*this, QStringLiteral("frUser"), QStringLiteral("帐户管理"));
   edtUser_->setObjectName(QStringLiteral("edtUser"));
   edtPsd_->setObjectName(QStringLiteral("edtPsd"));
