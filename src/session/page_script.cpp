@@ -3,6 +3,7 @@
 #include "session/page_script.h"
 
 #include "platform/settings.h"
+#include "session/plain_script.h"
 #include "script_helper/script_wire.h"
 #include "session/scraping.h"
 
@@ -378,6 +379,8 @@ PageScriptEvaluator& ProgramScriptEvaluator() {
 }
 
 QString EvalPageScript(const QString& code, const QString& expression, const ScriptBounds& bounds) {
+  // Plain scripts, as token scripts are, run here; the helper takes the rest.
+  if (const std::optional<ScriptResult> plain = EvaluatePlainScript(code, expression)) return plain->text;
   return ProgramScriptEvaluator().Evaluate(code, expression, bounds).text;
 }
 

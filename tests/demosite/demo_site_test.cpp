@@ -288,7 +288,9 @@ TEST_F(DemoSiteTest, ServesManyClientsAtOnce) {
   for (int i = 0; i < kClients; ++i) {
     threads.emplace_back([this, i, &failures] {
       SiteClient client(site_.port(), /*keepAlive=*/i % 2 == 0);
-      const DemoAccount& account = accounts_[i % 4];
+      // at(): the non-const [] would detach the list, shared with the site, from
+      // every thread at once.
+      const DemoAccount& account = accounts_.at(i % 4);
       if (!client.LogIn(B(account.email), B(account.password))) ++failures[i];
       for (int k = 0; k < kRequestsEach; ++k) {
         const SiteReply reply = client.Get("/home/");
