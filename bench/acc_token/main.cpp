@@ -1,19 +1,24 @@
-// The cost of one ComputeAccToken call on a page of the demo site's kind, on
-// the program's kept script helper: wall time, the CPU of the whole
-// work (this process, every thread, and the helper process), and the memory
-// the two hold as evaluations go on.
+// The cost of one token computation on a page of the demo site's kind, two
+// ways: ComputeAccToken as the program calls it (the demo's token scripts are
+// plain, so it runs them itself), and the same script block evaluated by the
+// program's kept script helper (as scripts beyond plain ones are): wall time,
+// the CPU of the whole work (this process, every thread, and the helper
+// process), and the memory the two hold as evaluations go on.
 //
 //   bench_acc_token [calls]      (default 3000)
 //
 // The helper is started (and its first evaluation done) before the
 // measurement. The CPU is the process CPU clock of this process and of the
-// helper, read before and after all calls; the resident memory is VmRSS of
-// both, after 100 calls and after the last.
+// helper, read around each call; the resident memory is VmRSS of both, after
+// 100 calls and after the last.
 //
-// Last line: "acc_token_ms M process_cpu_ms C rss_after_100_mb A rss_after_last_mb B".
+// Last two lines, the program's way and the helper's:
+// "acc_token_ms M process_cpu_ms C rss_after_100_mb A rss_after_last_mb B"
+// "helper_acc_token_ms M helper_process_cpu_ms C helper_rss_after_100_mb A helper_rss_after_last_mb B".
 
 #include "demosite/token_script.h"
 #include "session/page_script.h"
+#include "session/scraping.h"
 
 #include <time.h>
 
@@ -69,19 +74,22 @@ qint64 HelperCpuNs() {
   return helper != 0 ? ProcessCpuNs(helper) : 0;
 }
 
-}  // namespace
+struct Figures {
+  double medianMs = 0;
+  double programMs = 0;  // CPU per call
+  double helperMs = 0;
+  double rssEarly = 0;
+  double rssLast = 0;
+  int wrong = 0;
+};
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const int calls = argc > 1 ? std::max(kEarlyCalls, std::atoi(argv[1])) : kDefaultCalls;
+// Runs compute on the page of each of calls scripts; compute gives the token.
+template <typename Compute>
+Figures Measure(int calls, Compute compute) {
   const QString end = QStringLiteral("function _bodyonload()");
-  vantuo::ComputeAccToken(MakePage(vantuo::demo::MakeTokenScript(0).script), end);
-  const qint64 helper = vantuo::ProgramScriptEvaluator().helperPid();
-
+  Figures figures;
   std::vector<double> times;
   times.reserve(static_cast<size_t>(calls));
-  int wrong = 0;
-  double rssEarly = 0;
   qint64 programNs = 0;
   qint64 helperNs = 0;
   for (int i = 0; i < calls; ++i) {
@@ -91,26 +99,56 @@ int main(int argc, char** argv) {
     const qint64 helperBefore = HelperCpuNs();
     QElapsedTimer timer;
     timer.start();
-    const vantuo::AccToken token = vantuo::ComputeAccToken(page, end);
+    const QString token = compute(page, end);
     times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     helperNs += HelperCpuNs() - helperBefore;
     programNs += ProcessCpuNs(0) - programBefore;
-    if (!token.found || token.token != script.token) ++wrong;
-    if (i + 1 == kEarlyCalls) rssEarly = ResidentMbWithHelper();
+    if (token != script.token) ++figures.wrong;
+    if (i + 1 == kEarlyCalls) figures.rssEarly = ResidentMbWithHelper();
   }
-  const double rssLast = ResidentMbWithHelper();
-  const bool sameHelper = vantuo::ProgramScriptEvaluator().helperPid() == helper;
+  figures.rssLast = ResidentMbWithHelper();
   std::sort(times.begin(), times.end());
-  const double programMs = static_cast<double>(programNs) / 1e6 / calls;
-  const double helperMs = static_cast<double>(helperNs) / 1e6 / calls;
-  const double cpuMs = programMs + helperMs;
-  std::printf("%d calls, %d wrong tokens, %s helper throughout\n", calls, wrong, sameHelper ? "one" : "more than one");
-  std::printf("wall: fastest %.3f ms, 90th percentile %.3f ms\n", times.front(), times[times.size() * 9 / 10]);
-  std::printf("CPU per call: %.3f ms = %.3f ms in this process + %.3f ms in the helper\n", cpuMs, programMs,
-              helperMs);
-  std::printf("resident memory (with the helper): %.1f MB after %d calls, %.1f MB after %d\n", rssEarly, kEarlyCalls,
-              rssLast, calls);
-  std::printf("acc_token_ms %.3f process_cpu_ms %.3f rss_after_100_mb %.1f rss_after_last_mb %.1f\n",
-              times[times.size() / 2], cpuMs, rssEarly, rssLast);
-  return wrong == 0 ? 0 : 1;
+  figures.medianMs = times[times.size() / 2];
+  figures.programMs = static_cast<double>(programNs) / 1e6 / calls;
+  figures.helperMs = static_cast<double>(helperNs) / 1e6 / calls;
+  return figures;
+}
+
+void Print(const char* way, const Figures& figures, int calls) {
+  std::printf("%s: %d calls, %d wrong tokens; wall median %.3f ms; CPU per call %.3f ms = %.3f ms in this process + "
+              "%.3f ms in the helper; resident memory (with the helper) %.1f MB after %d calls, %.1f MB after %d\n",
+              way, calls, figures.wrong, figures.medianMs, figures.programMs + figures.helperMs, figures.programMs,
+              figures.helperMs, figures.rssEarly, kEarlyCalls, figures.rssLast, calls);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int calls = argc > 1 ? std::max(kEarlyCalls, std::atoi(argv[1])) : kDefaultCalls;
+  // The helper starts before either measurement, so that both see it.
+  vantuo::ProgramScriptEvaluator().Evaluate(QStringLiteral("var a = 1;"), QStringLiteral("a"), {});
+  const qint64 helper = vantuo::ProgramScriptEvaluator().helperPid();
+
+  const Figures program = Measure(calls, [](const QString& page, const QString& end) {
+    const vantuo::AccToken token = vantuo::ComputeAccToken(page, end);
+    return token.found ? token.token : QString();
+  });
+  const Figures helped = Measure(calls, [](const QString& page, const QString& end) {
+    const QString block = vantuo::ExtractBlockContaining(page, QStringLiteral("var  g"), end,
+                                                         QStringLiteral("function  acc()"));
+    return vantuo::ProgramScriptEvaluator()
+        .Evaluate(block + QStringLiteral("acc=acc();"), QStringLiteral("acc"), {})
+        .text;
+  });
+  const bool sameHelper = vantuo::ProgramScriptEvaluator().helperPid() == helper;
+  Print("ComputeAccToken", program, calls);
+  Print("script helper", helped, calls);
+  std::printf("%s helper throughout\n", sameHelper ? "one" : "more than one");
+  std::printf("acc_token_ms %.3f process_cpu_ms %.3f rss_after_100_mb %.1f rss_after_last_mb %.1f\n", program.medianMs,
+              program.programMs + program.helperMs, program.rssEarly, program.rssLast);
+  std::printf("helper_acc_token_ms %.3f helper_process_cpu_ms %.3f helper_rss_after_100_mb %.1f "
+              "helper_rss_after_last_mb %.1f\n",
+              helped.medianMs, helped.programMs + helped.helperMs, helped.rssEarly, helped.rssLast);
+  return program.wrong == 0 && helped.wrong == 0 ? 0 : 1;
 }

@@ -10,9 +10,12 @@
 // its runs through a day. For each run it reads the site's port and the
 // accounts on its standard input and writes its figures on its standard
 // output. The client's figures so hold every thread of its process and its
-// script helper, and nothing of the site's. The script helper is kept by the
-// program, so the first run pays for starting it: the figures of the first
-// run are printed apart, and the medians are over the runs after it.
+// script helper, and nothing of the site's. The demo site's token scripts are
+// plain enough for the program to run them itself; a script it leaves to the
+// helper starts the helper, which is then kept by the program. Whatever the
+// first run starts (the helper, libraries' lazy set-up) it pays for: the
+// figures of the first run are printed apart, and the medians are over the
+// runs after it.
 //
 // Two measures of the client's CPU (user + system):
 // - process: the client process, every thread but the relay's (below), and
@@ -613,7 +616,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Headline& first = headlines.front();
-  std::printf("first run (the script helper starts in it): process_cpu_ms_per_account %.3f home_read_cpu_ms %.3f "
+  std::printf("first run: process_cpu_ms_per_account %.3f home_read_cpu_ms %.3f "
               "other_cpu_ms %.3f\n",
               first.perAccount, first.home, first.other);
   std::vector<double> perAccount, home, other;

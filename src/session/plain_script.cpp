@@ -82,6 +82,10 @@ bool Truthy(const Value& value) {
   return !IsNullish(value);
 }
 
+std::u16string_view View(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.constData()), static_cast<size_t>(text.size())};
+}
+
 bool IsAsciiSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // A numeral of StringToNumber's decimal form: sign, digits with at most one
@@ -115,8 +119,7 @@ double StringToNumber(const QString& text) {
   }
   while (begin < end && IsAsciiSpace(text.at(begin).unicode())) ++begin;
   while (end > begin && IsAsciiSpace(text.at(end - 1).unicode())) --end;
-  const std::u16string_view numeral(reinterpret_cast<const char16_t*>(text.constData()) + begin,
-                                    static_cast<size_t>(end - begin));
+  const std::u16string_view numeral = View(text).substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
   if (numeral.empty()) return 0;
   if (numeral == u"Infinity" || numeral == u"+Infinity") return kInfinity;
   if (numeral == u"-Infinity") return -kInfinity;
@@ -504,8 +507,13 @@ class Interpreter {
     if (target.kind != NodeKind::Index) Decline();  // "a.length = ..." and the like
     const Value object = Evaluate(*target.kids[0], scope);
     const Value key = Evaluate(*target.kids[1], scope);
-    Value value = node.op == Op::None ? Evaluate(*node.kids[1], scope)
-                                      : Binary(node.op, Element(object, key), Evaluate(*node.kids[1], scope));
+    if (node.op == Op::None) {
+      Value value = Evaluate(*node.kids[1], scope);
+      WriteElement(object, key, value);
+      return value;
+    }
+    const Value before = Element(object, key);  // read before the right side runs
+    Value value = Binary(node.op, before, Evaluate(*node.kids[1], scope));
     WriteElement(object, key, value);
     return value;
   }
@@ -823,8 +831,8 @@ class Interpreter {
   bool Compare(Op op, const Value& left, const Value& right) {
     const QString* a = std::get_if<QString>(&left);
     const QString* b = std::get_if<QString>(&right);
-    if (a != nullptr && b != nullptr) {  // by UTF-16 code units
-      const int order = QString::compare(*a, *b, Qt::CaseSensitive);
+    if (a != nullptr && b != nullptr) {  // by UTF-16 code units, surrogates as they are
+      const int order = View(*a).compare(View(*b));
       switch (op) {
         case Op::Less: return order < 0;
         case Op::Greater: return order > 0;

@@ -387,7 +387,11 @@ class Parser {
       if (token_.spelling == u"break" || token_.spelling == u"continue") return ParseJump();
     }
     Node& statement = NewNode(NodeKind::ExpressionStatement);
-    statement.kids.push_back(ParseExpression());
+    const Node* expression = ParseExpression();
+    // Strict code turns some of what is read here (an assignment to an
+    // undeclared name, say) into errors.
+    if (expression->kind == NodeKind::String && expression->text == u"use strict") Refuse();
+    statement.kids.push_back(expression);
     EndStatement();
     return &statement;
   }

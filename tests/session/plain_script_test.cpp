@@ -71,6 +71,7 @@ TEST(PlainScript, AgreesWithTheEngine) {
       {"var r = '';", "'' + ('1' == 1) + (null == undefined) + (null == 0) + ('' == 0) + (true == '1') + (NaN == NaN)", true},
       {"var r = '';", "'' + ('1' === 1) + (-0 === 0) + ('a' !== 'a') + (undefined === undefined)", true},
       {"var r = '';", "'' + ('b' > 'a') + ('B' < 'a') + ('10' < '9') + ('10' < 9) + (1 < NaN) + (1 >= NaN) + ('a' <= 'a')", true},
+      {"var a = '\\uE000', b = '\\uD83D\\uDE00';", "'' + (a < b) + (a > b) + (b < 'z')", true},
       // bits
       {"var a = 4294967297 | 0;", "a + ',' + (-1 >>> 0) + ',' + (1 << 31) + ',' + (-8 >> 1) + ',' + (5 ^ 3) + ',' + ~5.7", true},
       {"var a = 1 << 33;", "a + (1e21 | 0) + (-1.5 & 7)", true},
@@ -84,6 +85,7 @@ TEST(PlainScript, AgreesWithTheEngine) {
       {"var t = ''; for (var i = 0; i < 10; i++) { if (i % 3 == 0) continue; if (i > 7) break; t += i; }", "t", true},
       {"var t = 0, i = 5; while (i) { t += i--; }", "t", true},
       {"var t = 'ab'; t += (t = 'x');", "t", true},
+      {"var a = ['x']; a[0] += (a[0] = 'y');", "a[0]", true},
       {"var a = [3, 1, 2]; a[3] = 9; a[0] += 1;", "a.join('') + a.length + a.reverse().join('') + a.push(5, 6)", true},
       // functions and scopes
       {"function f(n) { return n <= 1 ? 1 : n * f(n - 1); }", "f(10)", true},
@@ -120,6 +122,8 @@ TEST(PlainScript, AgreesWithTheEngine) {
       {"var a = `t`;", "a", false},
       {"undefined = 1;", "1", false},
       {"break;", "1", false},
+      {"'use strict'; x = 1;", "x", false},
+      {"function f() { 'use strict'; y = 1; } f();", "y", false},
   };
   PageScriptEvaluator engine;
   for (const Case& c : cases) {
