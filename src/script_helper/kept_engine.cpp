@@ -47,7 +47,11 @@ constexpr char16_t kKitSource[] = uR"JS(
       var clean = isExtensible(global) && prototypeOf(global) === prototype;
       var names = ownNames(global), i;
       // The built-ins cannot go, so the same count means nothing was added.
+      // What was added is deleted, and the engine is still replaced: after
+      // globals came and went, it has been seen to read a global the next
+      // script set as undefined.
       if (names.length !== made.length) {
+        clean = false;
         for (i = 0; i < names.length; ++i) {
           if (names[i] in isMade) continue;
           try { delete global[names[i]]; } catch (refused) { clean = false; }

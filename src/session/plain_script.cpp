@@ -16,10 +16,11 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -51,10 +52,10 @@ struct ArrayObject {
 };
 
 struct Scope {
-  std::vector<std::pair<QString, Value>> bindings;
+  std::vector<std::pair<NameId, Value>> bindings;
   Scope* parent = nullptr;
 
-  Value* Own(const QString& name) {
+  Value* Own(NameId name) {
     for (auto& [bound, value] : bindings) {
       if (bound == name) return &value;
     }
@@ -198,6 +199,8 @@ std::int32_t ToInt32(double number) { return static_cast<std::int32_t>(ToUint32(
 
 class Interpreter {
  public:
+  explicit Interpreter(const Program& program) : names_(program.names) {}
+
   std::optional<ScriptResult> Run(const Program& program) {
     Scope& global = NewScope(nullptr);
     const Closure main{program.main, &global};
@@ -247,7 +250,7 @@ class Interpreter {
 
   // ---- names ----
 
-  static Value* Find(Scope& scope, const QString& name) {
+  static Value* Find(Scope& scope, NameId name) {
     for (Scope* at = &scope; at != nullptr; at = at->parent) {
       if (Value* value = at->Own(name)) return value;
     }
@@ -260,21 +263,23 @@ class Interpreter {
     return *at;
   }
 
-  static bool IsBuiltinName(const QString& name) {
-    return name == u"undefined" || name == u"NaN" || name == u"Infinity";
+  bool IsBuiltinName(NameId name) const {
+    const QString& text = names_[static_cast<size_t>(name)];
+    return text == u"undefined" || text == u"NaN" || text == u"Infinity";
   }
 
-  Value Read(Scope& scope, const QString& name) {
+  Value Read(Scope& scope, NameId name) {
     if (const Value* value = Find(scope, name)) return *value;
-    if (name == u"undefined") return Undefined{};
-    if (name == u"NaN") return kNaN;
-    if (name == u"Infinity") return kInfinity;
+    const QString& text = names_[static_cast<size_t>(name)];
+    if (text == u"undefined") return Undefined{};
+    if (text == u"NaN") return kNaN;
+    if (text == u"Infinity") return kInfinity;
     Decline();  // a name the script never set: an error, or one of the page's
   }
 
   // An assignment to a name declared nowhere makes it global, as in the
   // browser (the evaluation's global object is thrown away with it).
-  void Write(Scope& scope, const QString& name, Value value) {
+  void Write(Scope& scope, NameId name, Value value) {
     if (Value* slot = Find(scope, name)) {
       *slot = std::move(value);
       return;
@@ -293,13 +298,13 @@ class Interpreter {
       Bind(scope, function.params[i], i < arguments.size() ? arguments[i] : Value(Undefined{}));
     }
     for (const Function* declared : function.functions) Bind(scope, declared->name, NewClosure(declared, &scope));
-    for (const QString& name : function.vars) {
+    for (const NameId name : function.vars) {
       if (scope.Own(name) == nullptr) Bind(scope, name, Undefined{});
     }
     return scope;
   }
 
-  void Bind(Scope& scope, const QString& name, Value value) {
+  void Bind(Scope& scope, NameId name, Value value) {
     Spend(1);
     if (Value* slot = scope.Own(name)) {
       *slot = std::move(value);
@@ -415,7 +420,7 @@ class Interpreter {
         return NewArray(std::move(elements));
       }
       case NodeKind::Name:
-        return Read(scope, node.text);
+        return Read(scope, node.name);
       case NodeKind::Member:
         return Length(Evaluate(*node.kids[0], scope), node.property);
       case NodeKind::Index: {
@@ -519,7 +524,7 @@ class Interpreter {
   }
 
   Value AssignName(const Node& node, Scope& scope) {
-    const QString& name = node.kids[0]->text;
+    const NameId name = node.kids[0]->name;
     if (node.op == Op::None) {
       Value value = Evaluate(*node.kids[1], scope);
       Write(scope, name, value);
@@ -554,8 +559,8 @@ class Interpreter {
     const Node& target = *node.kids[0];
     const double step = node.op == Op::Increment ? 1 : -1;
     if (target.kind == NodeKind::Name) {
-      const double old = ToNumber(Read(scope, target.text));
-      Write(scope, target.text, old + step);
+      const double old = ToNumber(Read(scope, target.name));
+      Write(scope, target.name, old + step);
       return node.prefix ? old + step : old;
     }
     if (target.kind != NodeKind::Index) Decline();
@@ -850,6 +855,7 @@ class Interpreter {
     }
   }
 
+  const std::vector<QString>& names_;
   std::deque<Scope> scopes_;
   std::deque<ArrayObject> arrays_;
   std::deque<Closure> closures_;
@@ -866,7 +872,7 @@ std::optional<ScriptResult> EvaluatePlainScript(const QString& code, const QStri
   const std::optional<plain_script::Program> program = plain_script::ParsePlainScript(code, expression);
   if (!program) return std::nullopt;
   try {
-    plain_script::Interpreter interpreter;
+    plain_script::Interpreter interpreter(*program);
     return interpreter.Run(*program);
   } catch (const plain_script::Declined&) {
     return std::nullopt;

@@ -7,10 +7,11 @@
 #include <QStringView>
 
 #include <algorithm>
-#include <array>
-#include <iterator>
 #include <charconv>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace vantuo::plain_script {
@@ -34,7 +35,7 @@ struct Token {
 };
 
 // Longest first, so that the first match is the one meant.
-constexpr std::array<std::u16string_view, 47> kPunctuators = {
+constexpr std::u16string_view kPunctuators[] = {
     u">>>=", u"===", u"!==", u">>>", u"<<=", u">>=", u"==", u"!=", u"<=", u">=", u"&&", u"||",
     u"++", u"--", u"+=", u"-=", u"*=", u"/=", u"%=", u"&=", u"|=", u"^=", u"<<", u">>",
     u"{", u"}", u"(", u")", u"[", u"]", u";", u",", u"<", u">", u"+", u"-", u"*", u"/",
@@ -290,9 +291,32 @@ constexpr AssignOperator kAssignOperators[] = {
     {u"&=", Op::BitAnd},        {u"|=", Op::BitOr},       {u"^=", Op::BitXor},
 };
 
+// The numbers of the names a program uses, kept across the code and the
+// expression. Keys view the texts in Program::names, which stay where they
+// are when that vector grows.
+class NameTable {
+ public:
+  explicit NameTable(Program& program) : program_(program) {}
+
+  NameId Intern(std::u16string_view spelling) {
+    if (const auto known = ids_.find(spelling); known != ids_.end()) return known->second;
+    const auto id = static_cast<NameId>(program_.names.size());
+    program_.names.push_back(ToQString(spelling));
+    const QString& stored = program_.names.back();
+    ids_.emplace(std::u16string_view(Chars(stored), static_cast<size_t>(stored.size())), id);
+    return id;
+  }
+
+ private:
+  Program& program_;
+  std::unordered_map<std::u16string_view, NameId> ids_;
+};
+
 class Parser {
  public:
-  Parser(Program& program, QStringView source) : program_(program), lexer_(source) { Advance(); }
+  Parser(Program& program, NameTable& names, QStringView source) : program_(program), names_(names), lexer_(source) {
+    Advance();
+  }
 
   // The body of the function that runs the code: statements to the end.
   Function& ParseMain() {
@@ -344,12 +368,12 @@ class Parser {
     if (!IsPunctuator(text)) Refuse();
     Advance();
   }
-  QString ExpectIdentifier() {
+  NameId ExpectIdentifier() {
     if (token_.kind != TokenKind::Name || IsAmong(token_.spelling, kKeywords) ||
         IsAmong(token_.spelling, kNamesLeftToHelper)) {
       Refuse();
     }
-    QString name = ToQString(token_.spelling);
+    const NameId name = names_.Intern(token_.spelling);
     Advance();
     return name;
   }
@@ -412,14 +436,14 @@ class Parser {
     Advance();
     Node& declaration = NewNode(NodeKind::Var);
     while (true) {  // one declarator per turn
-      QString name = ExpectIdentifier();
+      const NameId name = ExpectIdentifier();
       functions_.back()->vars.push_back(name);
       const Node* initialiser = nullptr;
       if (IsPunctuator(u"=")) {
         Advance();
         initialiser = ParseAssignment();
       }
-      declaration.names.push_back(std::move(name));
+      declaration.names.push_back(name);
       declaration.kids.push_back(initialiser);
       if (!IsPunctuator(u",")) break;
       Advance();
@@ -430,13 +454,13 @@ class Parser {
 
   void ParseFunctionDeclaration() {
     Advance();
-    const QString name = ExpectIdentifier();
+    const NameId name = ExpectIdentifier();
     Function& function = ParseFunctionRest(name);
     functions_.back()->functions.push_back(&function);
   }
 
   // From the parameter list to the closing brace.
-  Function& ParseFunctionRest(const QString& name) {
+  Function& ParseFunctionRest(NameId name) {
     Function& function = NewFunction();
     function.name = name;
     Expect(u"(");
@@ -632,7 +656,6 @@ class Parser {
         Advance();
         if (token_.kind != TokenKind::Name) Refuse();
         Node& member = NewNode(NodeKind::Member);
-        member.text = ToQString(token_.spelling);
         member.property = PropertyNamed(token_.spelling);
         member.kids.push_back(node);
         Advance();
@@ -707,11 +730,11 @@ class Parser {
       // A named function value sees its own name; that is left to the helper.
       if (token_.kind == TokenKind::Name) Refuse();
       Node& node = NewNode(NodeKind::FunctionValue);
-      node.function = &ParseFunctionRest(QString());
+      node.function = &ParseFunctionRest(-1);
       return &node;
     }
     Node& node = NewNode(NodeKind::Name);
-    node.text = ExpectIdentifier();
+    node.name = ExpectIdentifier();
     return &node;
   }
 
@@ -729,6 +752,7 @@ class Parser {
   }
 
   Program& program_;
+  NameTable& names_;
   Lexer lexer_;
   Token token_;
   std::vector<Function*> functions_;  // the function being read, innermost last
@@ -740,12 +764,13 @@ class Parser {
 std::optional<Program> ParsePlainScript(const QString& code, const QString& expression) {
   Program program;
   try {
+    NameTable names(program);
     Function* main = nullptr;
     {
-      Parser parser(program, code);
+      Parser parser(program, names, code);
       main = &parser.ParseMain();
     }
-    Parser parser(program, expression);
+    Parser parser(program, names, expression);
     program.result = parser.ParseResult(*main);
     program.main = main;
   } catch (const NotPlain&) {

@@ -47,24 +47,28 @@ enum class Property {
 
 struct Function;
 
+// Names are numbered per program: the same name, the same number.
+using NameId = int;
+
 // One node of the tree; which fields count depends on its kind.
 struct Node {
   NodeKind kind = NodeKind::Empty;
   Op op = Op::None;              // Unary, Binary, Logical, Assign (None for "="), Update
   bool prefix = false;           // Update
   double number = 0;             // Number; Boolean (0 or 1)
-  QString text;                  // String; Name; Member (the property)
+  QString text;                  // String
+  NameId name = -1;              // Name
   Property property = Property::Other;  // Member
   std::vector<const Node*> kids; // operands, elements, arguments (callee first), statements
   // Var: one name per initialiser in kids (null where a name has none).
-  std::vector<QString> names;
+  std::vector<NameId> names;
   const Function* function = nullptr;  // FunctionValue
 };
 
 struct Function {
-  QString name;  // empty for an anonymous function value
-  std::vector<QString> params;
-  std::vector<QString> vars;                // every `var` of its body, hoisted
+  NameId name = -1;  // none for an anonymous function value
+  std::vector<NameId> params;
+  std::vector<NameId> vars;                 // every `var` of its body, hoisted
   std::vector<const Function*> functions;   // its function declarations, hoisted
   std::vector<const Node*> body;
 };
@@ -72,6 +76,7 @@ struct Function {
 // A parsed script, owning its tree. `main` is the code run as the body of one
 // function, which then returns the expression.
 struct Program {
+  std::vector<QString> names;  // by NameId
   std::deque<Node> nodes;
   std::deque<Function> functions;
   const Function* main = nullptr;
