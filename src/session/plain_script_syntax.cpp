@@ -82,6 +82,9 @@ Property PropertyNamed(std::u16string_view name) {
   return Property::Other;
 }
 
+bool IsLineTerminator(char16_t c) { return c == '\n' || c == '\r'; }
+// U+2028 and U+2029 end lines in JavaScript, but not in every engine alike.
+bool IsUnicodeLineBreak(char16_t c) { return c == 0x2028 || c == 0x2029; }
 bool IsNameStart(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
 bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
 bool IsNamePart(char16_t c) { return IsNameStart(c) || IsDigit(c); }
@@ -143,18 +146,25 @@ class Lexer {
     bool newline = false;
     while (at_ < source_.size()) {
       const char16_t c = source_[at_].unicode();
-      if (c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029) {
+      if (IsUnicodeLineBreak(c)) Refuse();  // engines differ on where these end a line
+      if (IsLineTerminator(c)) {
         newline = true;
         ++at_;
       } else if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0xA0 || c == 0xFEFF) {
         ++at_;
       } else if (c == '/' && at_ + 1 < source_.size() && source_[at_ + 1] == u'/') {
-        while (at_ < source_.size() && source_[at_] != u'\n' && source_[at_] != u'\r') ++at_;
+        while (at_ < source_.size() && !IsLineTerminator(source_[at_].unicode())) {
+          if (IsUnicodeLineBreak(source_[at_].unicode())) Refuse();
+          ++at_;
+        }
       } else if (c == '/' && at_ + 1 < source_.size() && source_[at_ + 1] == u'*') {
         const qsizetype end = source_.indexOf(u"*/", at_ + 2);
         if (end < 0) Refuse();
         const QStringView comment = source_.sliced(at_, end - at_);
-        if (comment.contains(u'\n') || comment.contains(u'\r')) newline = true;
+        for (const QChar inside : comment) {
+          if (IsUnicodeLineBreak(inside.unicode())) Refuse();
+          if (IsLineTerminator(inside.unicode())) newline = true;
+        }
         at_ = end + 2;
       } else if (c == '<' && source_.sliced(at_).startsWith(u"<!--")) {
         Refuse();  // an HTML comment, which browsers read as a line comment
@@ -210,7 +220,7 @@ class Lexer {
       if (at_ >= source_.size()) Refuse();
       const char16_t c = source_[at_++].unicode();
       if (c == quote) return value;
-      if (c == '\n' || c == '\r') Refuse();
+      if (IsLineTerminator(c) || IsUnicodeLineBreak(c)) Refuse();
       if (c != '\\') {
         value += QChar(c);
         continue;
@@ -234,7 +244,7 @@ class Lexer {
           // Octal escapes, "\u{...}" (read above as needing four digits) and
           // line continuations go to the helper; any other character stands
           // for itself.
-          if (IsDigit(e) || e == '\n' || e == '\r' || e == 0x2028 || e == 0x2029) Refuse();
+          if (IsDigit(e) || IsLineTerminator(e) || IsUnicodeLineBreak(e)) Refuse();
           value += QChar(e);
       }
     }

@@ -95,6 +95,7 @@ TEST(PlainScript, AgreesWithTheEngine) {
       {"function f(a, b) { return '' + a + b; }", "f(1)", true},
       {"function f() { return\n1; }", "'' + f()", true},
       {"var a = 1\nvar b = a\n++a", "a + ',' + b", true},
+
       {"function acc() { return 'old'; } acc = acc();", "acc", true},
       // no value
       {"var a;", "a", true},
@@ -122,6 +123,8 @@ TEST(PlainScript, AgreesWithTheEngine) {
       {"var a = `t`;", "a", false},
       {"undefined = 1;", "1", false},
       {"break;", "1", false},
+      {"var a = 1; // engines differ on where U+2028 ends a line\u2028a = 2;", "a", false},
+      {"function f() { return /*\u2029*/ 1; }", "'' + f()", false},
       {"'use strict'; x = 1;", "x", false},
       {"function f() { 'use strict'; y = 1; } f();", "y", false},
   };
