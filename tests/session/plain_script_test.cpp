@@ -155,7 +155,7 @@ TEST(PlainScript, RunawayScriptsAreDeclined) {
       {S("var s = 'x'; while (true) s = s + s;"), S("s")},
       {S("var a = []; for (;;) a.push(a.length);"), S("1")},
       {S("var a = ['x']; for (;;) a.push(a.join('yyyyyyyy'));"), S("1")},
-      {S("var a = 'ab'.split(''); for (;;) a = a.concat ? a : (a + a).split('');"), S("1")},
+      {S("var a = 'ab'.split(''); for (;;) a = (a + a).split('');"), S("1")},
       {S("function f() { return f(); }"), S("f()")},
       {S("function f() { for (;;) {} }"), S("f()")},
       {S("var a = [1]; a.push(a);"), S("a + ''")},
