@@ -545,7 +545,8 @@ class Interpreter {
         const QString tail = ToString(operand);
         before = Undefined{};
         old = QString();
-        Spend(tail.size());
+        // Still held elsewhere (in an array, say), the text is copied first.
+        Spend(tail.size() + (text->isDetached() ? 0 : text->size()));
         text->append(tail);
         return *text;
       }

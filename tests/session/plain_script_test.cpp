@@ -154,6 +154,7 @@ TEST(PlainScript, RunawayScriptsAreDeclined) {
       {S("var s = 'x'; for (;;) s += s;"), S("s")},
       {S("var s = 'x'; while (true) s = s + s;"), S("s")},
       {S("var a = []; for (;;) a.push(a.length);"), S("1")},
+      {S("var a = [], t = 'x'; for (;;) { a.push(t); t += 'x'; }"), S("1")},
       {S("var a = ['x']; for (;;) a.push(a.join('yyyyyyyy'));"), S("1")},
       {S("var a = 'ab'.split(''); for (;;) a = (a + a).split('');"), S("1")},
       {S("function f() { return f(); }"), S("f()")},
