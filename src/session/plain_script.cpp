@@ -32,7 +32,11 @@ namespace {
 // Token scripts take a few thousand steps and a few kilobytes; these bounds
 // keep a run here within milliseconds and megabytes whatever the script does.
 constexpr qint64 kMaxSteps = 500'000;
-constexpr qint64 kMaxUnits = 4'000'000;  // string code units, array elements and bindings made
+constexpr qint64 kMaxUnits = 4'000'000;  // two bytes each: string code units, and the rest as below
+// An array element, a binding, a scope or a function value, in units: about
+// what each takes in memory, so that the bound holds for memory whatever the
+// script makes.
+constexpr qint64 kSlotUnits = 32;
 constexpr int kMaxCallDepth = 16;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -228,18 +232,18 @@ class Interpreter {
     if (units_ > kMaxUnits) Decline();
   }
   Scope& NewScope(Scope* parent) {
-    Spend(1);
+    Spend(kSlotUnits);
     Scope& scope = scopes_.emplace_back();
     scope.parent = parent;
     return scope;
   }
   ArrayObject* NewArray(std::vector<Value> elements) {
-    Spend(1 + static_cast<qint64>(elements.size()));
+    Spend((1 + static_cast<qint64>(elements.size())) * kSlotUnits);
     arrays_.push_back({std::move(elements)});
     return &arrays_.back();
   }
   const Closure* NewClosure(const Function* function, Scope* scope) {
-    Spend(1);
+    Spend(kSlotUnits);
     closures_.push_back({function, scope});
     return &closures_.back();
   }
@@ -285,7 +289,7 @@ class Interpreter {
       return;
     }
     if (IsBuiltinName(name)) Decline();
-    Spend(1);
+    Spend(kSlotUnits);
     Global(scope).bindings.emplace_back(name, std::move(value));
   }
 
@@ -305,7 +309,7 @@ class Interpreter {
   }
 
   void Bind(Scope& scope, NameId name, Value value) {
-    Spend(1);
+    Spend(kSlotUnits);
     if (Value* slot = scope.Own(name)) {
       *slot = std::move(value);
     } else {
@@ -499,7 +503,7 @@ class Interpreter {
     if (*index < static_cast<qsizetype>(elements.size())) {
       elements[static_cast<size_t>(*index)] = std::move(value);
     } else if (*index == static_cast<qsizetype>(elements.size())) {
-      Spend(1);
+      Spend(kSlotUnits);
       elements.push_back(std::move(value));
     } else {
       Decline();
@@ -690,7 +694,10 @@ class Interpreter {
       return NewArray(std::move(parts));
     }
     const QString separator = ToString(separatorArgument);
-    Spend(text.size());
+    // Paid for before the parts are made, so that a split past the bound
+    // never makes them.
+    const qsizetype count = separator.isEmpty() ? text.size() : text.count(separator) + 1;
+    Spend(text.size() + count * kSlotUnits);
     if (separator.isEmpty()) {
       parts.reserve(static_cast<size_t>(text.size()));
       for (const QChar c : text) parts.emplace_back(QString(c));
@@ -714,7 +721,7 @@ class Interpreter {
       return &array;
     }
     if (method == Property::Push) {
-      Spend(static_cast<qint64>(arguments.size()));
+      Spend(static_cast<qint64>(arguments.size()) * kSlotUnits);
       array.elements.insert(array.elements.end(), arguments.begin(), arguments.end());
       return static_cast<double>(array.elements.size());
     }
