@@ -3,8 +3,8 @@
 #include "session/page_script.h"
 
 #include "platform/settings.h"
-#include "session/plain_script.h"
 #include "script_helper/script_wire.h"
+#include "session/plain_script.h"
 #include "session/scraping.h"
 
 #include <fcntl.h>
