@@ -267,17 +267,19 @@ class Interpreter {
     return *at;
   }
 
-  bool IsBuiltinName(NameId name) const {
-    const QString& text = names_[static_cast<size_t>(name)];
-    return text == u"undefined" || text == u"NaN" || text == u"Infinity";
-  }
-
-  Value Read(Scope& scope, NameId name) {
-    if (const Value* value = Find(scope, name)) return *value;
+  // The global names a script may read without setting them; none of them
+  // can be set.
+  std::optional<Value> BuiltinValue(NameId name) const {
     const QString& text = names_[static_cast<size_t>(name)];
     if (text == u"undefined") return Undefined{};
     if (text == u"NaN") return kNaN;
     if (text == u"Infinity") return kInfinity;
+    return std::nullopt;
+  }
+
+  Value Read(Scope& scope, NameId name) {
+    if (const Value* value = Find(scope, name)) return *value;
+    if (std::optional<Value> builtin = BuiltinValue(name)) return *std::move(builtin);
     Decline();  // a name the script never set: an error, or one of the page's
   }
 
@@ -288,7 +290,7 @@ class Interpreter {
       *slot = std::move(value);
       return;
     }
-    if (IsBuiltinName(name)) Decline();
+    if (BuiltinValue(name)) Decline();
     Spend(kSlotUnits);
     Global(scope).bindings.emplace_back(name, std::move(value));
   }

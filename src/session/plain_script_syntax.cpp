@@ -493,9 +493,7 @@ class Parser {
   const Node* ParseIf() {
     Advance();
     Node& node = NewNode(NodeKind::If);
-    Expect(u"(");
-    node.kids.push_back(ParseExpression());
-    Expect(u")");
+    node.kids.push_back(ParseCondition());
     node.kids.push_back(ParseStatement(false));
     if (IsName(u"else")) {
       Advance();
@@ -526,11 +524,17 @@ class Parser {
   const Node* ParseWhile() {
     Advance();
     Node& node = NewNode(NodeKind::While);
-    Expect(u"(");
-    node.kids.push_back(ParseExpression());
-    Expect(u")");
+    node.kids.push_back(ParseCondition());
     node.kids.push_back(ParseStatement(false));
     return &node;
+  }
+
+  // "(" expression ")", as after "if" and "while".
+  const Node* ParseCondition() {
+    Expect(u"(");
+    const Node* condition = ParseExpression();
+    Expect(u")");
+    return condition;
   }
 
   const Node* ParseReturn() {
