@@ -42,4 +42,25 @@ class NoticeSink {
   virtual void Deliver(const Notice& notice) = 0;
 };
 
+enum class ChannelSend {
+  Delivered,  // the receiver took it
+  Failed,     // worth trying again later
+  Refused,    // never deliverable as configured (a bad address, a bad template)
+};
+
+struct ChannelSendResult {
+  ChannelSend result = ChannelSend::Failed;
+  QString reason;  // for the log file: never a token, key or password
+};
+
+// One way out of the program for a notice: a webhook, a push service, e-mail.
+// Send blocks for at most the channel's own bounds and never throws; it is
+// called from the delivery worker, never from a run's thread.
+class NoticeChannel {
+ public:
+  virtual ~NoticeChannel() = default;
+  virtual QString name() const = 0;  // "generic", "wecom", "email", ...
+  virtual ChannelSendResult Send(const Notice& notice) = 0;
+};
+
 }  // namespace vantuo
