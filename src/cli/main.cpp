@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_program.h"
+#include "cli/command_help.h"
+#include "platform/version.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -23,9 +25,20 @@ int main(int argc, char** argv) {
     err << "vantuo-cli: " << error << " (vantuo-cli --help shows the usage)\n";
     return 2;
   }
+  // Help and the version need no data folder and no site.
   if (options->help) {
     out << vantuo::cli::UsageText();
     return 0;
+  }
+  if (options->version) {
+    out << vantuo::VersionText() << '\n';
+    return 0;
+  }
+  if (vantuo::cli::AsksForHelp(options->command)) {
+    if (const auto help = vantuo::cli::CommandHelp(options->command.front())) {
+      out << *help;
+      return 0;
+    }
   }
   vantuo::cli::CliProgram program(*options, out, err);
   return program.Run();

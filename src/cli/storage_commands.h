@@ -15,6 +15,9 @@ namespace vantuo::cli {
 //   settings show | set-parking DIGITS LOOP HOURS | set-house DIGITS LOOP HOURS
 bool IsStorageCommand(const QString& name);
 
+// "usage: vantuo-cli accounts ..." for one of those commands.
+QString StorageUsage(const QString& name);
+
 // words: the command and its arguments. Listings go to out, one item per line
 // in stored order (never a password). Exit status: 0 ran; 2 a usage error or a
 // refused entry, with one line on err; 1 the data folder or a stored file could
