@@ -39,7 +39,7 @@ const QVector<SettingEntry>& KnownSettings() {
       NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt),
       NumberSetting(keys::kMaxReplyBytes, "16777216", 1, kLargestInt),
       NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt),
-      NumberSetting(keys::kScriptMaxMemoryMb, "512", 1, 1 << 20),  // raised to the helper's least where used
+      NumberSetting(keys::kScriptMaxMemoryMb, "64", 4, 4096),  // the script engine's heap: session/page_script.h
       TextSetting(keys::kMakerSite),
       TextSetting(keys::kMakerHome),
       TextSetting(keys::kMakerAccounts),
