@@ -190,8 +190,8 @@ int main(int argc, char** argv) {
   // Exiting ends the program at once: runs still active stop where they are,
   // without waiting for the requests they have under way.
   instance.Release();
-  logFile.Flush();
-  folderLock.Release();  // the lines still held: the destructors are skipped
+  logFile.Flush();  // the lines still held: the destructors are skipped
+  folderLock.Release();
   if (demo) demo->RemoveFreshFolder();
   std::fflush(nullptr);
   std::_Exit(status);
