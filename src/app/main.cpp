@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
   // without waiting for the requests they have under way.
   delivery.Stop();  // the notices not sent yet stay queued for the next start
   instance.Release();
-  logFile.Flush();
-  folderLock.Release();  // the lines still held: the destructors are skipped
+  logFile.Flush();  // the lines still held: the destructors are skipped
+  folderLock.Release();
   if (demo) demo->RemoveFreshFolder();
   std::fflush(nullptr);
   std::_Exit(status);
