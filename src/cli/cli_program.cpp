@@ -210,6 +210,7 @@ int CliProgram::RunGame(const QStringList& command) {
     status = RunParkingCommand(command, context, client, accounts.Snapshot(), games, err_);
   }
   workers.WaitAll();
+  history.FinishNotices(kNoticeFinishMs);
   return status;
 }
 

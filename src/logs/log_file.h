@@ -61,6 +61,8 @@ class LogFile {
   void Summary(const RunSummary& summary);
   void Note(const QString& text);
   void AddNotice(const Notice& notice);
+  // "notice| " and the text: the delivery of the notices ("delivery failed: ...").
+  void NoticeNote(const QString& text);
 
   // Passwords that must never stand in a file; masked as "***".
   void AddSecrets(const QStringList& secrets);

@@ -51,6 +51,8 @@ const QVector<SettingEntry>& KnownSettings() {
       TextSetting(keys::kTicketExemptNames),
       {keys::kStorageDelta, SettingKind::Unsigned32, QStringLiteral("0x9E3779B9"), 0, kLargestUnsigned32},
       TextSetting(keys::kNotifyWebhook),
+      {keys::kNotifyRetryS, SettingKind::Text, QStringLiteral("60,300,1800")},
+      NumberSetting(keys::kNotifySiteDownAfterS, "1800", 1, kLargestInt),
       NumberSetting(keys::kLogKeepDays, "14", 1, 36500),  // today included
   };
   return known;
@@ -136,6 +138,26 @@ quint32 Settings::Unsigned(const QString& key) const {
 // Not Qt's AppDataLocation: that folder depends on the organisation name,
 // which the desktop program sets (for its start-up options) and vantuo-cli
 // does not, so the two would keep their accounts apart.
+namespace {
+
+std::optional<QVector<int>> RetryIntervalsOf(const QString& text) {
+  QVector<int> intervals;
+  for (const QString& part : text.split(QLatin1Char(','))) {
+    bool ok = false;
+    const int seconds = part.trimmed().toInt(&ok, 10);
+    if (!ok || seconds < 1) return std::nullopt;
+    intervals.append(seconds);
+  }
+  return intervals;
+}
+
+}  // namespace
+
+QVector<int> NoticeRetryIntervals(const Settings& settings) {
+  if (const auto intervals = RetryIntervalsOf(settings.Text(keys::kNotifyRetryS))) return *intervals;
+  return *RetryIntervalsOf(Settings::DefaultOf(keys::kNotifyRetryS));
+}
+
 QString DefaultDataFolder() {
 #ifdef Q_OS_WIN
   return QCoreApplication::applicationDirPath();

@@ -83,8 +83,15 @@ inline const QString kCounterC = QStringLiteral("counter/c");
 inline const QString kTicketExemptNames = QStringLiteral("parking/ticket_exempt_names");
 inline const QString kStorageDelta = QStringLiteral("storage/delta");
 inline const QString kNotifyWebhook = QStringLiteral("notify/webhook");
+inline const QString kNotifyRetryS = QStringLiteral("notify/retry_s");
+inline const QString kNotifySiteDownAfterS = QStringLiteral("notify/site_down_after_s");
 inline const QString kLogKeepDays = QStringLiteral("log/keep_days");
 }  // namespace keys
+
+// notify/retry_s: the waits in seconds before the second, third, ...
+// delivery attempt of a notice ("60,300,1800"; the last one repeats). A list
+// with anything but whole numbers of at least 1 counts as unset.
+QVector<int> NoticeRetryIntervals(const Settings& settings);
 
 // The folder both the desktop program and vantuo-cli use when none is given:
 // beside the executable on Windows, else "vantuo" in the user's data folder
