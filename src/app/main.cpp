@@ -3,6 +3,7 @@
 #include "app/run_starters.h"
 #include "history/webhook_sink.h"
 #include "demosite/demo_launch.h"
+#include "platform/data_file.h"
 #include "shell/about_window.h"
 #include "shell/single_instance.h"
 #include "shell/tfr_bite1.h"
@@ -85,7 +86,11 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, kProductName, QStringLiteral("无法创建数据文件夹。"));
     return 1;
   }
-  Settings settings(QDir(dataFolder).filePath(QStringLiteral("vantuo.ini")));
+  if (const QString refused = FirstRefusedDataFile(dataFolder); !refused.isEmpty()) {
+    QMessageBox::critical(nullptr, kProductName, NotRegularFileText(refused));
+    return 1;
+  }
+  Settings settings(QDir(dataFolder).filePath(kSettingsFileName));
   for (const QString& assignment : options.assignments) settings.Override(assignment);
   if (!options.site.isEmpty()) settings.Set(keys::kSiteRoot, options.site);
   const StorageLocation location = StorageLocation::InFolder(dataFolder, settings);

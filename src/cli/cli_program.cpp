@@ -14,6 +14,7 @@
 #include "demosite/demo_launch.h"
 #include "games/built_in_games.h"
 #include "logs/log_file.h"
+#include "platform/data_file.h"
 #include "run/run_context.h"
 #include "session/site_session.h"
 #include "storage/list_stores.h"
@@ -90,7 +91,15 @@ bool CliProgram::PrepareDataFolder() {
     err_ << "vantuo-cli: the data folder cannot be used\n";
     return false;
   }
-  settings_ = Settings(QDir(dataFolder_).filePath(QStringLiteral("vantuo.ini")));
+  if (const QString refused = FirstRefusedDataFile(dataFolder_); !refused.isEmpty()) {
+    err_ << "vantuo-cli: " << NotRegularFileText(refused) << "; the data folder cannot be used\n";
+    return false;
+  }
+  settings_ = Settings(QDir(dataFolder_).filePath(kSettingsFileName));
+  if (settings_.FileRefused()) {
+    err_ << "vantuo-cli: " << NotRegularFileText(settings_.iniPath()) << "; the data folder cannot be used\n";
+    return false;
+  }
   for (const QString& assignment : options_.settingOverrides) settings_.Override(assignment);
   if (!options_.site.isEmpty()) settings_.Set(keys::kSiteRoot, options_.site);
 
@@ -132,7 +141,7 @@ int CliProgram::Dispatch(const QStringList& command) {
 }
 
 LogFile& CliProgram::PaneLog() {
-  if (!logFile_) logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_);
+  if (!logFile_) logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_, &logTrouble_);
   return *logFile_;
 }
 

@@ -1,5 +1,6 @@
 #include "logs/log_file.h"
 
+#include "platform/data_file.h"
 #include "run/log_colors.h"
 
 #include <QDir>
@@ -41,10 +42,11 @@ QString OneLine(QString text) {
 
 }  // namespace
 
-LogFile::LogFile(const QString& dataFolder, const Settings& settings, const Clock& clock)
+LogFile::LogFile(const QString& dataFolder, const Settings& settings, const Clock& clock, NoticeSink* trouble)
     : folder_(QDir(dataFolder).filePath(QStringLiteral("logs"))),
       keepDays_(settings.Number(keys::kLogKeepDays)),
-      clock_(clock) {
+      clock_(clock),
+      trouble_(trouble) {
   const QMutexLocker guard(&lock_);
   Prune(clock_.LocalTime().date());
 }
@@ -86,9 +88,28 @@ void LogFile::AddNotice(const Notice& notice) {
 }
 
 void LogFile::Add(int channel, const QString& tag, const QString& text) {
-  const QMutexLocker guard(&lock_);
-  pending_.push_back({clock_.LocalTime(), channel, tag, text});
-  WriteFinished(false);
+  {
+    const QMutexLocker guard(&lock_);
+    pending_.push_back({clock_.LocalTime(), channel, tag, text});
+    WriteFinished(false);
+  }
+  TellRefusal();
+}
+
+void LogFile::TellRefusal() {
+  std::optional<Notice> notice;
+  {
+    const QMutexLocker guard(&lock_);
+    notice.swap(refusal_);
+  }
+  if (notice && trouble_) trouble_->Deliver(*notice);
+}
+
+void LogFile::Refuse(const QString& path, const QDate& date) {
+  if (date == refusedOn_) return;
+  refusedOn_ = date;
+  refusal_ = Notice{NoticeEvent::FileRefused, QString(), std::nullopt, clock_.LocalTime().toSecsSinceEpoch(),
+                    NotRegularFileText(path) + QStringLiteral("; its lines are not kept")};
 }
 
 void LogFile::RemoveLast() {
@@ -117,14 +138,20 @@ void LogFile::RunBegan(RunKind kind) {
 }
 
 void LogFile::RunEnded(RunKind kind) {
-  const QMutexLocker guard(&lock_);
-  if (kind == RunKind::Parking) parkingRuns_ = std::max(0, parkingRuns_ - 1);
-  WriteFinished(false);
+  {
+    const QMutexLocker guard(&lock_);
+    if (kind == RunKind::Parking) parkingRuns_ = std::max(0, parkingRuns_ - 1);
+    WriteFinished(false);
+  }
+  TellRefusal();
 }
 
 void LogFile::Flush() {
-  const QMutexLocker guard(&lock_);
-  WriteFinished(true);
+  {
+    const QMutexLocker guard(&lock_);
+    WriteFinished(true);
+  }
+  TellRefusal();
 }
 
 void LogFile::AddSecrets(const QStringList& secrets) {
@@ -178,10 +205,18 @@ bool LogFile::OpenFileOf(const QDate& date) {
   file_.close();
   if (date != prunedOn_) Prune(date);
   if (!EnsureOwnerOnlyFolder(folder_)) return false;
-  file_.setFileName(QDir(folder_).filePath(FileName(date)));
-  const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly)) return false;
-  file_.setPermissions(ownerOnly);  // also a file that was wider before
+  if (!IsRealFolder(folder_)) {
+    Refuse(folder_, date);
+    return false;
+  }
+  const QString path = QDir(folder_).filePath(FileName(date));
+  DataFileOpening opening = OpenDataFile(path, DataFileAccess::AppendOrCreate);
+  if (opening.result == DataFileOpen::NotRegular) Refuse(path, date);
+  // Also a file that was wider before is made owner-only.
+  if (opening.result != DataFileOpen::Opened || !MakeOwnerOnly(opening.handle)) return false;
+  if (!file_.open(opening.handle.Release(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+    return false;
+  }
   fileDate_ = date;
   return true;
 }

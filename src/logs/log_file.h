@@ -12,7 +12,10 @@
 // parking run ends. Lines are written in the order the panes showed them, so
 // lines of the other panes wait behind held ones.
 //
-// Files are owner-only; the files of days more than log/keep_days back are
+// Files are owner-only (also one found wider); a file that is no regular file
+// (a link, a FIFO, a directory) is never written, nor a logs folder that is a
+// link, and trouble, when given, is told once a day with a FileRefused
+// notice: the lines of that day are then lost, the run goes on. The files of days more than log/keep_days back are
 // deleted when the log is made and at each new day. Known passwords are
 // masked before a line reaches the file. Thread-safe.
 
@@ -42,8 +45,9 @@ class LogFile {
   static constexpr qsizetype kShortestMaskedSecret = 4;
 
   // The files go to dataFolder/logs, which is made (owner-only) with the first
-  // line. keepDays: log/keep_days of settings.
-  LogFile(const QString& dataFolder, const Settings& settings, const Clock& clock);
+  // line. keepDays: log/keep_days of settings. trouble, when given, outlives
+  // the log and is never a sink that writes to this log.
+  LogFile(const QString& dataFolder, const Settings& settings, const Clock& clock, NoticeSink* trouble = nullptr);
   ~LogFile();  // writes what is held
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
@@ -92,6 +96,8 @@ class LogFile {
   };
 
   void Add(int channel, const QString& tag, const QString& text);
+  void TellRefusal();  // without lock_ held
+  void Refuse(const QString& path, const QDate& date);
   void WriteFinished(bool everything);  // with lock_ held
   void Write(const Entry& entry);
   bool OpenFileOf(const QDate& date);
@@ -101,6 +107,7 @@ class LogFile {
   const QString folder_;
   const int keepDays_;
   const Clock& clock_;
+  NoticeSink* const trouble_;
 
   mutable QMutex lock_;
   std::deque<Entry> pending_;
@@ -109,6 +116,8 @@ class LogFile {
   QFile file_;
   QDate fileDate_;
   QDate prunedOn_;
+  QDate refusedOn_;
+  std::optional<Notice> refusal_;  // to be told once lock_ is released
 };
 
 // The notices of the run history as lines of the log file.

@@ -7,6 +7,7 @@ QString NoticeEventName(NoticeEvent event) {
     case NoticeEvent::LoginFailures: return QStringLiteral("login-failures");
     case NoticeEvent::AllLoginsFailed: return QStringLiteral("all-logins-failed");
     case NoticeEvent::HistoryMovedAside: return QStringLiteral("history-moved-aside");
+    case NoticeEvent::FileRefused: return QStringLiteral("file-refused");
   }
   return {};
 }

@@ -18,9 +18,10 @@ enum class NoticeEvent {
   LoginFailures,     // an account's log-in failed in three runs in a row
   AllLoginsFailed,   // a run ended with every log-in failed
   HistoryMovedAside, // history.sqlite was no database; moved aside, a fresh one started
+  FileRefused,       // a history or log file was no regular file; the run goes on without it
 };
 
-// "login-failures", "all-logins-failed", "history-moved-aside".
+// "login-failures", "all-logins-failed", "history-moved-aside", "file-refused".
 QString NoticeEventName(NoticeEvent event);
 
 struct Notice {
