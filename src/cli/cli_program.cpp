@@ -162,6 +162,10 @@ int CliProgram::RunGame(const QStringList& command) {
   }
   ConsoleHost host(out_, options_.logFormat, &PaneLog());
   host.NoteSecrets(accounts.Snapshot().passwords);
+  // A password given on the command line is as secret as a stored one.
+  if (const qsizetype at = command.indexOf(QStringLiteral("--password")); at >= 0 && at + 1 < command.size()) {
+    host.NoteSecrets({command.at(at + 1)});
+  }
   SystemClock clock;
   RunContext context(host, clock, settings_, options_.pauseScale);
   const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kRecentLines = 5;  // RemoveRecentLogLines looks this far up
 constexpr int kRotationCheckMs = 60 * 1000;
-const QString kMask = QStringLiteral("***");
 
 QString PaneName(int channel) {
   switch (channel) {
@@ -156,12 +155,7 @@ void LogFile::Flush() {
 
 void LogFile::AddSecrets(const QStringList& secrets) {
   const QMutexLocker guard(&lock_);
-  for (const QString& secret : secrets) {
-    if (secret.size() >= kShortestMaskedSecret && !secrets_.contains(secret)) secrets_.append(secret);
-  }
-  // A password that holds another one is masked whole.
-  std::stable_sort(secrets_.begin(), secrets_.end(),
-                   [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  secrets_.Add(secrets);
 }
 
 void LogFile::RotateIfNewDay() {
@@ -196,7 +190,7 @@ void LogFile::WriteFinished(bool everything) {
 void LogFile::Write(const Entry& entry) {
   if (!OpenFileOf(entry.at.date())) return;
   const QString line = entry.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + entry.tag +
-                       QStringLiteral("| ") + Masked(OneLine(entry.text)) + QLatin1Char('\n');
+                       QStringLiteral("| ") + secrets_.Masked(OneLine(entry.text)) + QLatin1Char('\n');
   file_.write(line.toUtf8());
 }
 
@@ -235,11 +229,6 @@ void LogFile::Prune(const QDate& today) {
     const QDate date = QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd"));
     if (date.isValid() && date < oldestKept) QFile::remove(folder.filePath(name));
   }
-}
-
-QString LogFile::Masked(QString text) const {
-  for (const QString& secret : secrets_) text.replace(secret, kMask);
-  return text;
 }
 
 void RotateDaily(LogFile& file, QObject* owner) {

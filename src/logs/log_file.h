@@ -19,6 +19,7 @@
 // deleted when the log is made and at each new day. Known passwords are
 // masked before a line reaches the file. Thread-safe.
 
+#include "logs/secret_mask.h"
 #include "platform/settings.h"
 #include "run/clock.h"
 #include "run/notice.h"
@@ -41,8 +42,7 @@ class LogFile {
   // Deep enough for every edit the parking run makes: a move takes back the
   // car's last line and looks five lines up for its older ones.
   static constexpr int kHeldParkingLines = 8;
-  // A shorter password cannot be told from ordinary text, so it is not masked.
-  static constexpr qsizetype kShortestMaskedSecret = 4;
+  static constexpr qsizetype kShortestMaskedSecret = SecretMask::kShortestMaskedSecret;
 
   // The files go to dataFolder/logs, which is made (owner-only) with the first
   // line. keepDays: log/keep_days of settings. trouble, when given, outlives
@@ -102,7 +102,6 @@ class LogFile {
   void Write(const Entry& entry);
   bool OpenFileOf(const QDate& date);
   void Prune(const QDate& today);
-  QString Masked(QString text) const;
 
   const QString folder_;
   const int keepDays_;
@@ -112,7 +111,7 @@ class LogFile {
   mutable QMutex lock_;
   std::deque<Entry> pending_;
   int parkingRuns_ = 0;
-  QStringList secrets_;  // longest first
+  SecretMask secrets_;
   QFile file_;
   QDate fileDate_;
   QDate prunedOn_;
