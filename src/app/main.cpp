@@ -3,6 +3,7 @@
 #include "app/run_starters.h"
 #include "history/webhook_sink.h"
 #include "demosite/demo_launch.h"
+#include "logs/qt_messages.h"
 #include "platform/data_file.h"
 #include "shell/about_window.h"
 #include "shell/single_instance.h"
@@ -59,6 +60,7 @@ std::unique_ptr<DemoLaunch> StartDemo(ProgramOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RouteQtMessagesTo(nullptr);  // to the log file once it is made
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("QMV"));
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
   ListStores stores(location);
   SystemClock runClock;
   LogFile logFile(dataFolder, settings, runClock);
+  RouteQtMessagesTo(&logFile);
   // The run history, its webhook and the notices' lines in the log file
   // live as long as the program (the sinks go after the store that lists them).
   LogFileNotices fileNotices(logFile);

@@ -14,6 +14,7 @@
 #include "demosite/demo_launch.h"
 #include "games/built_in_games.h"
 #include "logs/log_file.h"
+#include "logs/qt_messages.h"
 #include "platform/data_file.h"
 #include "run/run_context.h"
 #include "session/site_session.h"
@@ -141,7 +142,10 @@ int CliProgram::Dispatch(const QStringList& command) {
 }
 
 LogFile& CliProgram::PaneLog() {
-  if (!logFile_) logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_, &logTrouble_);
+  if (!logFile_) {
+    logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_, &logTrouble_);
+    RouteQtMessagesTo(logFile_.get());
+  }
   return *logFile_;
 }
 

@@ -1,5 +1,6 @@
 #include "logs/log_file.h"
 
+#include "logs/qt_messages.h"
 #include "platform/data_file.h"
 #include "run/log_colors.h"
 
@@ -50,7 +51,10 @@ LogFile::LogFile(const QString& dataFolder, const Settings& settings, const Cloc
   Prune(clock_.LocalTime().date());
 }
 
-LogFile::~LogFile() { Flush(); }
+LogFile::~LogFile() {
+  StopRoutingQtMessagesTo(this);
+  Flush();
+}
 
 QString LogFile::FileName(const QDate& date) {
   return QStringLiteral("vantuo-") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
@@ -93,6 +97,14 @@ void LogFile::Add(int channel, const QString& tag, const QString& text) {
     WriteFinished(false);
   }
   TellRefusal();
+}
+
+void LogFile::QtMessage(const QString& text) {
+  constexpr int kLongestWaitMs = 100;
+  if (!lock_.tryLock(kLongestWaitMs)) return;
+  pending_.push_back({clock_.LocalTime(), -1, QStringLiteral("qt"), text});
+  WriteFinished(false);
+  lock_.unlock();
 }
 
 void LogFile::TellRefusal() {

@@ -65,6 +65,9 @@ class LogFile {
   void Summary(const RunSummary& summary);
   void Note(const QString& text);
   void AddNotice(const Notice& notice);
+  // A message of Qt's own (see qt_messages.h), as a "qt| " line. Dropped
+  // when the log is busy for long or the message arose inside it.
+  void QtMessage(const QString& text);
 
   // Passwords that must never stand in a file; masked as "***".
   void AddSecrets(const QStringList& secrets);

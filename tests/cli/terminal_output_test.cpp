@@ -1,7 +1,8 @@
-// A site that shows an account's own password in a page: vantuo-cli as a
-// process against a small server on 127.0.0.1 whose friend requests come
-// from an "ID" that is the stored password. Neither standard output format
-// nor the log file may carry it.
+// What vantuo-cli as a process puts on the terminal: the program's own lines
+// only. A site that shows an account's own password in a page (a small
+// server on 127.0.0.1 whose friend requests come from an "ID" that is the
+// stored password) gets it masked in both output formats and the log file;
+// Qt's own messages never reach standard error.
 
 #include "logs/log_file.h"
 #include "session_http/test_site.h"
@@ -44,7 +45,7 @@ void ServeSessionAndEchoingMessages(httplib::Server& server) {
   });
 }
 
-TEST(EchoedPassword, NeitherOutputFormatNorTheLogFileShowsAStoredPasswordThePageShows) {
+TEST(TerminalOutput, NeitherOutputFormatNorTheLogFileShowsAStoredPasswordThePageShows) {
   testing::TestSite site([](testing::TestSite&, httplib::Server& server) { ServeSessionAndEchoingMessages(server); });
   QTemporaryDir data;
   AccountList accounts;
@@ -71,6 +72,34 @@ TEST(EchoedPassword, NeitherOutputFormatNorTheLogFileShowsAStoredPasswordThePage
   QFile log(QDir(data.path()).filePath(S("logs/") + LogFile::FileName(QDate::currentDate())));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_FALSE(log.readAll().contains(QByteArray::fromStdString(kPassword)));
+}
+
+// The SQL driver is a plugin; with Qt's plugin and debug messages all turned
+// on, loading it for the history says a lot, none of it to the terminal.
+TEST(TerminalOutput, QtsOwnMessagesStayOffStandardError) {
+  testing::TestSite site([](testing::TestSite&, httplib::Server& server) { ServeSessionAndEchoingMessages(server); });
+  QTemporaryDir data;
+  AccountList accounts;
+  accounts.Append(kEmail, QString::fromStdString(kPassword));
+  ASSERT_EQ(AccountStore({data.path(), kDefaultTeaDelta}).Save(accounts), kStorageDone);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(S("QT_DEBUG_PLUGINS"), S("1"));
+  environment.insert(S("QT_LOGGING_RULES"), S("*.debug=true"));
+  const QStringList common{S("--data-dir"), data.path(), S("--site"), site.Root(), S("--pause-scale"), S("0")};
+  for (const QStringList& command : {QStringList{S("approve"), S("--email"), kEmail}, QStringList{S("status")}}) {
+    SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(VANTUO_CLI_PROGRAM), common + command);
+    cli.closeWriteChannel();
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_EQ(cli.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()), QString());
+  }
+  // The run's messages went to its log file instead.
+  QFile log(QDir(data.path()).filePath(S("logs/") + LogFile::FileName(QDate::currentDate())));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains(" qt| "));
 }
 
 }  // namespace
