@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data_file.h"
+#include "platform/data_folder_lock.h"
 #include "platform/settings.h"
 #include "storage/container.h"
 #include "storage/records.h"
@@ -150,12 +151,12 @@ inline QStringList StoredFileNames() {
           BiteRestFile::FileName(),    BiteShieldFile::FileName(),     kRunSettingsFileName};
 }
 
-// The first of the stored files and the settings file of folder that is
-// there but is not a regular file (a link, a FIFO, a directory); empty when
+// The first of the stored files, the settings file and the lock of folder
+// that is there but is not a regular file (a link, a FIFO, a directory); empty when
 // there is none. Such a folder is not used.
 inline QString FirstRefusedDataFile(const QString& folder) {
   const QDir dir(folder);
-  for (const QString& name : StoredFileNames() + QStringList{kSettingsFileName}) {
+  for (const QString& name : StoredFileNames() + QStringList{kSettingsFileName, kDataFolderLockName}) {
     if (LookAtDataFile(dir.filePath(name)).kind == DataFileKind::NotRegular) return dir.filePath(name);
   }
   return {};

@@ -126,8 +126,8 @@ class PlantedFiles : public ::testing::Test {
   QTemporaryDir data_;
 };
 
-TEST_F(PlantedFiles, AListOrSettingsFileThatIsNoRegularFileMakesTheFolderUnusable) {
-  for (const QString& name : StoredFileNames() + QStringList{kSettingsFileName}) {
+TEST_F(PlantedFiles, AListSettingsOrLockFileThatIsNoRegularFileMakesTheFolderUnusable) {
+  for (const QString& name : StoredFileNames() + QStringList{kSettingsFileName, kDataFolderLockName}) {
     for (const Plant plant : {Plant::Fifo, Plant::LinkOutside, Plant::Directory}) {
       SCOPED_TRACE(name.toStdString() + ", " + PlantName(plant));
       const OutsideFile outside;
