@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "platform/data_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -96,9 +98,18 @@ SettingCheck CheckSetting(const QString& key, const QString& value) {
   return ValueWithinRange(*entry, value) ? SettingCheck::Valid : SettingCheck::OutOfRange;
 }
 
+// QSettings opens the file itself: the name is looked at before and after,
+// and what it read counts only when the name meant the same regular file all
+// along.
 Settings::Settings(const QString& iniPath) : iniPath_(iniPath) {
-  if (!QFile::exists(iniPath)) return;
+  const DataFileLook before = LookAtDataFile(iniPath);
+  if (before.kind == DataFileKind::Missing) return;
+  fileRefused_ = before.kind != DataFileKind::Regular;
+  if (fileRefused_) return;
   const QSettings ini(iniPath, QSettings::IniFormat);
+  const DataFileLook after = LookAtDataFile(iniPath);
+  fileRefused_ = after.kind != DataFileKind::Regular || after.identity != before.identity;
+  if (fileRefused_) return;
   for (const QString& key : ini.allKeys()) fileValues_.insert(key, ini.value(key).toString());
 }
 

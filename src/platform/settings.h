@@ -42,6 +42,8 @@ std::optional<qint64> SettingNumber(const QString& text);
 class Settings {
  public:
   Settings() = default;  // no file: only defaults and overrides
+  // A file that is not a regular file (a link, a FIFO, a directory) is not
+  // read: FileRefused tells, and only defaults and overrides count.
   explicit Settings(const QString& iniPath);
 
   // Applies "group/key=value"; returns false when the text has no "=" or no key.
@@ -55,11 +57,13 @@ class Settings {
   quint32 Unsigned(const QString& key) const;
 
   QString iniPath() const { return iniPath_; }
+  bool FileRefused() const { return fileRefused_; }
 
   static QString DefaultOf(const QString& key);
 
  private:
   QString iniPath_;
+  bool fileRefused_ = false;
   QHash<QString, QString> fileValues_;
   QHash<QString, QString> overrides_;
 };
@@ -92,6 +96,9 @@ inline const QString kLogKeepDays = QStringLiteral("log/keep_days");
 // delivery attempt of a notice ("60,300,1800"; the last one repeats). A list
 // with anything but whole numbers of at least 1 counts as unset.
 QVector<int> NoticeRetryIntervals(const Settings& settings);
+
+// The settings file in the data folder.
+inline const QString kSettingsFileName = QStringLiteral("vantuo.ini");
 
 // The folder both the desktop program and vantuo-cli use when none is given:
 // beside the executable on Windows, else "vantuo" in the user's data folder
