@@ -65,7 +65,7 @@ std::optional<QString> AskOnTerminal(const QString& email, QTextStream& err) {
   err.flush();
   const std::optional<QString> first = NonEmpty(ReadLine());
   if (!first) return std::nullopt;
-  err << "the same password again: ";
+  err << "password for " << email << " again: ";
   err.flush();
   const std::optional<QString> second = ReadLine();
   if (second != first) {
