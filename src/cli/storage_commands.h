@@ -17,6 +17,10 @@ namespace vantuo::cli {
 //   settings show | set-parking DIGITS LOOP HOURS | set-house DIGITS LOOP HOURS
 bool IsStorageCommand(const QString& name);
 
+// words: a storage command and its arguments. True for the listings ("accounts
+// list", "list slave list", "shield list", "settings show"), which only read.
+bool IsStorageListing(const QStringList& words);
+
 // words: the command and its arguments. Listings go to out, one item per line
 // in stored order (never a password). readPassword asks for the password of
 // "add" and "passwd" when the command line does not hold it. Exit status: 0 ran; 2 a usage error or a
