@@ -52,6 +52,11 @@ TEST(PasswordInput, AddWithThePasswordOnStandardInputLogsIn) {
   const CliOutcome loggedIn = ParkingTurnOfTheFirstAccount(rig);
   shown += loggedIn.out + loggedIn.err;
   EXPECT_TRUE(loggedIn.out.contains(QStringLiteral("登录成功:") + email)) << loggedIn.out.toStdString();
+  // A manual run takes the stored password too.
+  const CliOutcome manual = run({QStringLiteral("--pause-scale"), QStringLiteral("0"), QStringLiteral("parking"),
+                                 QStringLiteral("--manual"), QStringLiteral("report"), QStringLiteral("--email"), email});
+  ASSERT_EQ(manual.exitCode, 0) << manual.err.toStdString();
+  EXPECT_TRUE(manual.out.contains(QStringLiteral("登录成功:") + email)) << manual.out.toStdString();
 
   // passwd the same way, and with --password-stdin (no line end needed).
   ASSERT_EQ(run({QStringLiteral("accounts"), QStringLiteral("passwd"), email, QStringLiteral("--password-stdin")},
