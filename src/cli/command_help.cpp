@@ -26,6 +26,7 @@ QString ShieldUsage() { return StorageUsage(QStringLiteral("shield")); }
 QString SettingsUsage() { return StorageUsage(QStringLiteral("settings")); }
 QString CheckSiteUsage() { return QStringLiteral("usage: vantuo-cli check-site"); }
 QString StatusUsage() { return QStringLiteral("usage: vantuo-cli status"); }
+QString ConfigUsage() { return QStringLiteral("usage: vantuo-cli config check | init"); }
 QString HistoryUsage() { return QStringLiteral("usage: vantuo-cli history [--days N] [--account E]"); }
 
 // What each command does, after its usage; "man vantuo-cli" tells the rest.
@@ -53,12 +54,18 @@ const CommandHelpEntry kCommands[] = {
      "One start-up check of the site: exit 0 when it answers, 3 after the red \"网络链接不正常\" line."},
     {"status", StatusUsage, "Each stored account's last runs, cash, gains and failed log-ins, from the run history."},
     {"history", HistoryUsage, "The account turns of the run history, newest first (7 days by default)."},
-    {"accounts", AccountsUsage, "Shows and edits the stored account list; listings never show a password."},
+    {"accounts", AccountsUsage,
+     "Shows and edits the stored account list; listings never show a password. add and passwd ask for the\n"
+     "password on the terminal without echo, or read one line of standard input (--password-stdin)."},
     {"list", ListUsage,
      "Shows and edits the ID lists: slave (friend-trading whitelist), bite (bite priority), rest (rest first)."},
     {"shield", ShieldUsage, "Shows and edits the bite shield list (PROTECTED:PROTECTOR)."},
     {"settings", SettingsUsage,
      "Shows and sets the saved run settings of the two cycles: option digits, LOOP 1 to repeat, every HOURS."},
+    {"config", ConfigUsage,
+     "check reads vantuo.ini and names unknown keys (with the nearest known one), values out of range and\n"
+     "values that would be misread (exit 0 clean, 1 not); init writes a commented vantuo.ini with every key,\n"
+     "its default and its meaning, never over one that exists."},
 };
 
 }  // namespace

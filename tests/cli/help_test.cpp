@@ -60,6 +60,9 @@ TEST(Help, EveryFormPrintsTheUsageOnStandardOutputAndExitsZero) {
       {{"list", "bite", "add", "-h"}, "usage: vantuo-cli list "},
       {{"shield", "-h"}, "usage: vantuo-cli shield "},
       {{"settings", "set-parking", "--help"}, "usage: vantuo-cli settings "},
+      {{"config", "--help"}, "usage: vantuo-cli config "},
+      {{"config", "init", "-h"}, "usage: vantuo-cli config "},
+      {{"accounts", "passwd", "a@b.c", "--help"}, "usage: vantuo-cli accounts "},
   };
   QTemporaryDir base;
   const std::string data = QDir(base.path()).filePath(QStringLiteral("never")).toStdString();
