@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/cli_options.h"
+#include "games/built_in_games.h"
 #include "logs/log_file.h"
 #include "platform/settings.h"
 #include "run/clock.h"
@@ -21,7 +22,8 @@ namespace vantuo::cli {
 // error or a refused entry, 3 the site check failed.
 class CliProgram {
  public:
-  CliProgram(CliOptions options, QTextStream& out, QTextStream& err);
+  // games: what the program plays (a test adds its own to the built-in ones).
+  CliProgram(CliOptions options, QTextStream& out, QTextStream& err, GameList games = &BuiltInGames);
   ~CliProgram();
   CliProgram(const CliProgram&) = delete;
   CliProgram& operator=(const CliProgram&) = delete;
@@ -42,6 +44,9 @@ class CliProgram {
   CliOptions options_;
   QTextStream& out_;
   QTextStream& err_;
+  const GameList games_;
+  HouseCycleState listsCycle_;  // unused by the lists' registry, which plays nothing
+  const GameRegistry lists_;    // the option lists: positions, counts and defaults
   QString dataFolder_;
   QString madeFolder_;  // the outermost folder this run made for the data folder; empty when none
   Settings settings_;

@@ -51,7 +51,7 @@ void ConsoleHost::NoteSecrets(const QStringList& secrets) {
 // The password of a manual run is known once its options are set.
 void ConsoleHost::RunBegan(RunKind kind) {
   if (logFile_) {
-    logFile_->AddSecrets({Options().manualPassword});
+    logFile_->AddSecrets({Options().manual.password});
     logFile_->RunBegan(kind);
   }
   if (hooks_.began) hooks_.began(kind);

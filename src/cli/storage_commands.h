@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/settings.h"
+#include "run/game_registry.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,8 +19,8 @@ bool IsStorageCommand(const QString& name);
 // words: the command and its arguments. Listings go to out, one item per line
 // in stored order (never a password). Exit status: 0 ran; 2 a usage error or a
 // refused entry, with one line on err; 1 the data folder or a stored file could
-// not be read or written.
+// not be read or written. games number the options of the saved run settings.
 int RunStorageCommand(const QStringList& words, const QString& dataFolder, const Settings& settings,
-                      QTextStream& out, QTextStream& err);
+                      const GameRegistry& games, QTextStream& out, QTextStream& err);
 
 }  // namespace vantuo::cli

@@ -34,10 +34,8 @@ TEST(ConsoleHost, PrintsATestGameOfBothCycles) {
   GameRegistry games = BuiltInGames({cycle});
   games.Register(testing::EchoGame());
   RunOptions options;
-  options.parkingAccounts = {true};
-  options.houseAccounts = {true};
-  options.parkingOptions = QVector<bool>(games.Options(RunKind::Parking).size(), false);
-  options.houseOptions = QVector<bool>(games.Options(RunKind::House).size(), false);
+  options.Of(RunKind::Parking).accounts = {true};
+  options.Of(RunKind::House).accounts = {true};
   host.SetOptions(options);
 
   for (const RunKind kind : {RunKind::Parking, RunKind::House}) {

@@ -19,8 +19,8 @@ inline GameModule EchoGame(std::function<void(AccountPlay&)> extra = {}) {
     return StepOutcome::Done;
   };
   const auto always = [](const RunOptions&, const AccountPlay&) { return true; };
-  module.steps = {{RunKind::Parking, StepSlot::Refuel, {}, always, echo},
-                  {RunKind::House, StepSlot::Work, {}, always, echo}};
+  module.steps = {{RunKind::Parking, QStringLiteral("refuel"), {}, always, echo},
+                  {RunKind::House, QStringLiteral("work"), {}, always, echo}};
   return module;
 }
 
