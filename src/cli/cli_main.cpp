@@ -2,6 +2,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_program.h"
+#include "logs/qt_messages.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -16,6 +17,7 @@ int CliMain(int argc, char** argv, const GameList& games) {
     std::fprintf(stderr, "vantuo-cli: %s\n", error.toUtf8().constData());
     return 2;
   }
+  RouteQtMessagesTo(nullptr);  // to the log file once there is one (CliProgram)
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
   QTextStream out(stdout);
