@@ -40,9 +40,7 @@ std::optional<int> PriceLevel(const QString& text) {
 }
 
 int Usage(QTextStream& err, const QString& message) {
-  err << message << QLatin1Char('\n') << HouseUsage() << QLatin1Char('\n');
-  err.flush();
-  return kUsageError;
+  return CommandUsageError(err, QStringLiteral("house"), message);
 }
 
 }  // namespace

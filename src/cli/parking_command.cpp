@@ -53,9 +53,7 @@ std::optional<ManualAction> ManualActionNamed(const QString& name) {
 }
 
 int Usage(QTextStream& err, const QString& message) {
-  err << message << QLatin1Char('\n') << ParkingUsage() << QLatin1Char('\n');
-  err.flush();
-  return kUsageError;
+  return CommandUsageError(err, QStringLiteral("parking"), message);
 }
 
 }  // namespace

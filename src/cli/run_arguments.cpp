@@ -69,4 +69,10 @@ std::optional<QVector<bool>> OptionTicks(const QString& digits, qsizetype option
   return ticks;
 }
 
+int CommandUsageError(QTextStream& err, const QString& command, const QString& message) {
+  err << "vantuo-cli: " << command << ": " << message << " (vantuo-cli " << command << " --help shows the usage)\n";
+  err.flush();
+  return kUsageError;
+}
+
 }  // namespace vantuo::cli

@@ -16,6 +16,10 @@ namespace vantuo::cli {
 inline constexpr int kRan = 0;         // the run ran, whatever the site answered
 inline constexpr int kUsageError = 2;  // the command's words were wrong
 
+// A usage error of a command, told in one line: "vantuo-cli: COMMAND:
+// MESSAGE (vantuo-cli COMMAND --help shows the usage)". Returns kUsageError.
+int CommandUsageError(QTextStream& err, const QString& command, const QString& message);
+
 // Fills values from a run command's words, each an option of optionNames
 // followed by its value. Returns an error message on an unknown option, a plain
 // word, an option given twice or one without a value. The message never repeats

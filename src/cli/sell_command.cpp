@@ -9,9 +9,7 @@ namespace vantuo::cli {
 namespace {
 
 int Usage(QTextStream& err, const QString& message) {
-  err << message << QLatin1Char('\n') << SellUsage() << QLatin1Char('\n');
-  err.flush();
-  return kUsageError;
+  return CommandUsageError(err, QStringLiteral("sell"), message);
 }
 
 }  // namespace

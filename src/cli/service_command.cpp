@@ -20,9 +20,7 @@ constexpr int kFileError = 1;
 constexpr int kSiteDown = 3;
 
 int Usage(QTextStream& err, const QString& message) {
-  err << "vantuo-cli: " << message << '\n' << RunUsage() << '\n';
-  err.flush();
-  return kUsageError;
+  return CommandUsageError(err, QStringLiteral("run"), message);
 }
 
 QString CycleText(const QString& name, bool loop, int hours, bool once) {
@@ -75,7 +73,7 @@ std::optional<QString> ParseRunRequest(const QStringList& arguments, RunRequest&
 int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   RunRequest request;
   if (const std::optional<QString> error = ParseRunRequest(words.mid(1), request)) {
-    return Usage(setup.err, QStringLiteral("run: ") + *error);
+    return Usage(setup.err, *error);
   }
   if (!SiteRootIsSet(setup.client.siteRoot, setup.err)) return kUsageError;
   {

@@ -77,7 +77,8 @@ TEST(ParkingCommand, UsageErrors) {
     const CommandResult result = RunCommand(arguments);
     const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(result.status, 2) << shown;
-    EXPECT_TRUE(result.err.contains(QStringLiteral("usage: vantuo-cli parking"))) << shown;
+    EXPECT_TRUE(result.err.endsWith(QStringLiteral(" (vantuo-cli parking --help shows the usage)\n"))) << shown;
+    EXPECT_EQ(result.err.count(QLatin1Char('\n')), 1) << shown;
     EXPECT_FALSE(result.err.contains(QStringLiteral("pw-typed-here"))) << shown;
     EXPECT_TRUE(result.hooks.isEmpty()) << shown;  // no run started
   }
