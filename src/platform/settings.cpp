@@ -39,7 +39,9 @@ const QVector<SettingEntry>& KnownSettings() {
       TextSetting(keys::kSiteRoot),
       NumberSetting(keys::kConnectTimeoutMs, "15000", 1, kLargestInt),
       NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt),
-      NumberSetting(keys::kMaxReplyBytes, "16777216", 1, kLargestInt),
+      // A real page is tens of kilobytes; 4 MiB is room to spare, and keeps a
+      // reply at the cap within 100 MB of the whole process (see README).
+      NumberSetting(keys::kMaxReplyBytes, "4194304", 65536, 4194304),
       NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt),
       NumberSetting(keys::kScriptMaxMemoryMb, "512", 1, 1 << 20),  // raised to the helper's least where used
       TextSetting(keys::kMakerSite),
