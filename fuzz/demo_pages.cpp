@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
       {"/app/app.php?aid=1040", "parking_readers_fuzz", "demo_parking_home", '\0'},
       {"/app/app.php?aid=1040", "parking_readers_fuzz", "demo_parking_own_lot", '\2'},
       {"/app/app.php?aid=1040", "scraping_fuzz", "demo_parking_home", 0},
+      {"/app/app.php?aid=1040", "page_script_fuzz", "demo_parking_home", 0},
       {"/app/app.php?aid=1062", "house_readers_fuzz", "demo_house_home", 0},
       {"/app/app.php?aid=1062", "scraping_fuzz", "demo_house_home", 0},
       {"/friend/", "scraping_fuzz", "demo_friends", 0},

@@ -1,7 +1,8 @@
 // The desktop program: one instance per user, the main window in the tray.
 
 #include "app/run_starters.h"
-#include "history/webhook_sink.h"
+#include "history/notice_delivery.h"
+#include "history/webhook_channel.h"
 #include "demosite/demo_launch.h"
 #include "logs/qt_messages.h"
 #include "platform/data_file.h"
@@ -141,15 +142,20 @@ int main(int argc, char** argv) {
   // The run history, its webhook and the notices' lines in the log file
   // live as long as the program (the sinks go after the store that lists them).
   LogFileNotices fileNotices(logFile);
-  std::unique_ptr<WebhookSink> webhook;
   HistoryStore history(dataFolder);
   history.AddNoticeSink(&fileNotices);
-  if (const QString url = settings.Text(keys::kNotifyWebhook).trimmed(); IsUsableWebhook(url)) {
+  NoticeDeliveryOptions deliveryOptions;
+  deliveryOptions.retrySeconds = NoticeRetryIntervals(settings);
+  deliveryOptions.logLine = [&logFile](const QString& line) { logFile.NoticeNote(line); };
+  std::vector<std::unique_ptr<NoticeChannel>> channels;
+  if (IsUsableWebhook(settings.Text(keys::kNotifyWebhook).trimmed())) {
     ClientSettings client = ReadClientSettings(settings);
     client.proxy = DiscoverProxy();
-    webhook = std::make_unique<WebhookSink>(url, client, history);
-    history.AddNoticeSink(webhook.get());
+    client.abandon = deliveryOptions.abandon;
+    channels.push_back(WebhookChannelFrom(settings, client));
   }
+  NoticeDelivery delivery(history, std::move(channels), std::move(deliveryOptions));
+  history.AddNoticeSink(&delivery);
 
   ShellServices services;
   services.settings = &settings;
@@ -197,6 +203,7 @@ int main(int argc, char** argv) {
 
   // Exiting ends the program at once: runs still active stop where they are,
   // without waiting for the requests they have under way.
+  delivery.Stop();  // the notices not sent yet stay queued for the next start
   instance.Release();
   logFile.Flush();  // the lines still held: the destructors are skipped
   folderLock.Release();

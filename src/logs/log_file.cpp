@@ -90,6 +90,8 @@ void LogFile::AddNotice(const Notice& notice) {
   Add(-1, QStringLiteral("notice"), NoticeEventName(notice.event) + QStringLiteral(": ") + NoticeText(notice));
 }
 
+void LogFile::NoticeNote(const QString& text) { Add(-1, QStringLiteral("notice"), text); }
+
 void LogFile::Add(int channel, const QString& tag, const QString& text) {
   {
     const QMutexLocker guard(&lock_);

@@ -65,6 +65,8 @@ class LogFile {
   void Summary(const RunSummary& summary);
   void Note(const QString& text);
   void AddNotice(const Notice& notice);
+  // "notice| " and the text: the delivery of the notices ("delivery failed: ...").
+  void NoticeNote(const QString& text);
   // A message of Qt's own (see qt_messages.h), as a "qt| " line. Dropped
   // when the log is busy for long or the message arose inside it.
   void QtMessage(const QString& text);
