@@ -116,19 +116,15 @@ SettingCheck CheckSetting(const QString& key, const QString& value) {
   return ValueWithinRange(*entry, value) ? SettingCheck::Valid : SettingCheck::OutOfRange;
 }
 
-// QSettings is no longer what reads the file, but the rule stays: the name
-// is looked at before and after, and what was read counts only when the name
-// meant the same regular file all along. An unreadable file gives the
-// defaults, as a missing one does; `config check` tells the user.
+// The file is read through the data-file rule (never through a link, never
+// waiting on a FIFO); what is there in its place is refused. An unreadable
+// file gives the defaults, as a missing one does; `config check` tells the
+// user.
 Settings::Settings(const QString& iniPath) : iniPath_(iniPath) {
-  const DataFileLook before = LookAtDataFile(iniPath);
-  if (before.kind == DataFileKind::Missing) return;
-  fileRefused_ = before.kind != DataFileKind::Regular;
+  fileRefused_ = LookAtDataFile(iniPath).kind == DataFileKind::NotRegular;
   if (fileRefused_) return;
   const std::optional<SettingsFileText> file = ReadSettingsFile(iniPath);
-  const DataFileLook after = LookAtDataFile(iniPath);
-  fileRefused_ = after.kind != DataFileKind::Regular || after.identity != before.identity;
-  if (fileRefused_ || !file) return;
+  if (!file) return;
   for (const SettingsFileEntry& entry : file->entries) fileValues_.insert(entry.key, entry.value);
 }
 
