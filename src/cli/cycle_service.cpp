@@ -47,7 +47,11 @@ CycleService::CycleService(ConsoleHost& host, const Clock& schedulerClock, Clock
   // The hooks reach the scheduler on this thread while the run waits.
   host_.SetHooks({[this](RunKind kind) { handOver_.RunAndWait([this, kind] { Began(kind); }); },
                   [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Arm(kind); }); },
-                  [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Ended(kind); }); }});
+                  [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Ended(kind); }); },
+                  [this](const RunSummary& summary) {
+                    handOver_.RunAndWait([this, summary] { Summarised(summary); });
+                  }});
+  scheduler_.SetSiteDownAfter(settings.Number(keys::kNotifySiteDownAfterS));
 }
 
 CycleService::~CycleService() {
@@ -157,6 +161,16 @@ void CycleService::Ended(RunKind kind) {
   if (kind == RunKind::House) scheduler_.EndHouseRun();
   const bool idle = !scheduler_.ParkingBusy() && !scheduler_.HouseBusy();
   if (config_.once && idle && allRunsEnded_) allRunsEnded_();
+}
+
+// A run in which some log-in succeeded saw the site answer; one in which
+// every log-in failed counts as the site not answering.
+void CycleService::Summarised(const RunSummary& summary) {
+  if (summary.accountsServed > 0) scheduler_.LoginsAnswered(summary.loginsFailed < summary.accountsServed);
+}
+
+void CycleService::Notify(const Notice& notice) {
+  if (config_.notify) config_.notify(notice);
 }
 
 void CycleService::RequestStop() {

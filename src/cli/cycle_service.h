@@ -30,6 +30,9 @@ struct CycleServiceConfig {
   ClientSettings client;
   double pauseScale = 1.0;
   bool once = false;  // each cycle runs once; nothing is armed
+  // Where the service's own notices go (the site down for long, a list that
+  // cannot be read); called on the service's thread.
+  std::function<void(const Notice&)> notify = nullptr;
 };
 
 // The timers the scheduler runs on (vantuo-cli: scaled ones; tests: their own).
@@ -81,12 +84,14 @@ class CycleService final : private SchedulerOwner {
   void HideToTray() override {}
   void Log(const QString& text, int channel, LogColor color) override;
   void SchedulerChanged() override {}
+  void Notify(const Notice& notice) override;
 
   void ReadSavedState();
   bool Launch(GameRunThread& run, RunKind kind);
   void Began(RunKind kind);
   void Arm(RunKind kind);
   void Ended(RunKind kind);
+  void Summarised(const RunSummary& summary);
 
   ConsoleHost& host_;
   const Settings& settings_;

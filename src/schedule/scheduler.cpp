@@ -249,9 +249,20 @@ void Scheduler::StartupCheckDue() {
   owner_.CheckSite();
 }
 
+void Scheduler::Tell(const std::optional<Notice>& notice) {
+  if (notice) owner_.Notify(*notice);
+}
+
+void Scheduler::LoginsAnswered(bool someLoggedIn) {
+  const qint64 now = clock_.UnixSeconds();
+  Tell(someLoggedIn ? siteWatch_.Answered(now) : siteWatch_.Failed(now));
+}
+
 void Scheduler::SiteCheckAnswered(bool reachable) {
   siteCheckPending_ = false;
   if (siteAnswered_) return;
+  const qint64 now = clock_.UnixSeconds();
+  Tell(reachable ? siteWatch_.Answered(now) : siteWatch_.Failed(now));
   if (!reachable) {
     owner_.Log(LogStamp(clock_.LocalTime()) + QStringLiteral("网络链接不正常"), kParkingPane, kRed);
     return;

@@ -3,7 +3,9 @@
 #include "run/clock.h"
 #include "run/house_cycle_state.h"
 #include "run/log_colors.h"
+#include "run/notice.h"
 #include "run/run_options.h"
+#include "schedule/site_watch.h"
 
 #include <QDateTime>
 #include <QString>
@@ -63,6 +65,8 @@ class SchedulerOwner {
   virtual void Log(const QString& text, int channel, LogColor color) = 0;
   // The view has changed.
   virtual void SchedulerChanged() = 0;
+  // A notice of the scheduler's own (the site down for long, and back).
+  virtual void Notify(const Notice&) {}
 };
 
 // The two repeating cycles, the one-second tick and the start-up check, without
@@ -97,8 +101,13 @@ class Scheduler {
   void ParkingTimerExpired();
   void StartupCheckDue();
 
+  // notify/site_down_after_s: how long the site may not answer before it is a notice.
+  void SetSiteDownAfter(qint64 seconds) { siteWatch_ = SiteWatch(seconds); }
+
   // Answers of the background work.
   void SiteCheckAnswered(bool reachable);
+  // A run's log-ins: some succeeded (the site answers), or every one failed.
+  void LoginsAnswered(bool someLoggedIn);
   void SetBeijingClock(const QDateTime& time);
 
   // Commands.
@@ -139,6 +148,7 @@ class Scheduler {
   void ApplyStartupOptions();
   void RefreshControls();
   void Changed();
+  void Tell(const std::optional<Notice>& notice);
 
   SchedulerOwner& owner_;
   const Clock& clock_;
@@ -159,6 +169,7 @@ class Scheduler {
   int clockTicks_ = 0;
   bool siteCheckPending_ = false;
   bool siteAnswered_ = false;
+  SiteWatch siteWatch_;
 };
 
 }  // namespace vantuo

@@ -249,5 +249,46 @@ TEST(CycleService, ACycleDueDuringItsRunStartsWhenTheRunHasEnded) {
                                           QStringLiteral("summary")}));
 }
 
+// The site down at start for longer than notify/site_down_after_s: one
+// site-unreachable notice however many checks fail, no run meanwhile, and one
+// site-recovered when the check answers again; the runs then start.
+TEST(CycleService, TheSiteDownForTheConfiguredTimeIsOneNoticeAndItsReturnAnother) {
+  ServiceRig rig(2);
+  ASSERT_TRUE(rig.ready());
+  rig.SaveCycles(QStringLiteral("1"), true, QStringLiteral("1"), false);
+  rig.settings.Set(keys::kNotifySiteDownAfterS, QStringLiteral("25"));
+  const quint16 port = rig.site().port();
+  rig.site().Stop();
+  ConsoleHost host(rig.out, LogFormat::Text);
+  TestClock clock{QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0))};
+  TestTimer second{clock}, parking{clock}, startup{clock};
+  QVector<Notice> notices;
+  CycleServiceConfig config = rig.Config();
+  config.notify = [&notices](const Notice& notice) { notices.append(notice); };
+  CycleService service(host, clock, rig.runClock, rig.settings, config, {second, parking, startup});
+  Scheduler& scheduler = service.scheduler();
+  ASSERT_TRUE(service.Prepare());
+  service.Start();  // the first check fails at once
+  clock.Advance(20 * 1000);  // two more, 20 s down: not yet
+  EXPECT_TRUE(notices.isEmpty());
+  clock.Advance(10 * 1000);  // 30 s down
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_EQ(notices.at(0).event, NoticeEvent::SiteUnreachable);
+  clock.Advance(60 * 1000);
+  EXPECT_EQ(notices.size(), 1);
+  EXPECT_FALSE(scheduler.ParkingBusy());
+
+  ASSERT_TRUE(rig.site().Start(port));
+  clock.Advance(10 * 1000);
+  ASSERT_EQ(notices.size(), 2);
+  EXPECT_EQ(notices.at(1).event, NoticeEvent::SiteRecovered);
+  EXPECT_TRUE(scheduler.ParkingBusy());
+  ASSERT_TRUE(ProcessUntil([&] { return !scheduler.ParkingBusy(); }));
+  EXPECT_EQ(notices.size(), 2);
+  service.RequestStop();
+  service.Close();
+  EXPECT_EQ(rig.Lines().filter(QStringLiteral("网络链接不正常")).size(), 10);
+}
+
 }  // namespace
 }  // namespace vantuo::cli
