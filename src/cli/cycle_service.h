@@ -20,6 +20,8 @@
 
 #include <QObject>
 
+#include <array>
+
 #include <functional>
 #include <memory>
 
@@ -86,7 +88,9 @@ class CycleService final : private SchedulerOwner {
   void SchedulerChanged() override {}
   void Notify(const Notice& notice) override;
 
+  enum class ListState { Unknown, Read, Missing, Trouble };
   void ReadSavedState();
+  bool ReadFresh(int status, const QString& path, ListState& state);
   bool Launch(GameRunThread& run, RunKind kind);
   void Began(RunKind kind);
   void Arm(RunKind kind);
@@ -105,7 +109,8 @@ class CycleService final : private SchedulerOwner {
   AccountList accounts_;
   bool stopping_ = false;
   bool siteChecked_ = false;
-  bool settingsRead_ = false;
+  ListState runSettingsState_ = ListState::Unknown;
+  std::array<ListState, 5> listStates_{};  // accounts, then the four friend lists
   std::function<void()> allRunsEnded_;
   std::function<void()> siteDown_;
   std::unique_ptr<WorkerPool> workers_;
