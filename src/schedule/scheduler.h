@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vantuo {
 
@@ -149,6 +150,9 @@ class Scheduler {
   void RefreshControls();
   void Changed();
   void Tell(const std::optional<Notice>& notice);
+  qint64 WallMs() const;
+  // The seconds left until dueAt by the wall clock, when it is set.
+  std::optional<qint64> WallSecondsLeft(const std::optional<qint64>& dueAt) const;
 
   SchedulerOwner& owner_;
   const Clock& clock_;
@@ -170,6 +174,13 @@ class Scheduler {
   bool siteCheckPending_ = false;
   bool siteAnswered_ = false;
   SiteWatch siteWatch_;
+  // When each armed cycle falls due by the wall clock (Unix milliseconds). The
+  // timers count on the monotonic clock, which stands still while the
+  // machine sleeps; every tick also looks at these, so a cycle that fell
+  // due in a sleep or across a jump of the clock runs once at the next
+  // tick, and the countdowns never show more than the wall clock leaves.
+  std::optional<qint64> parkingDueAt_;
+  std::optional<qint64> houseDueAt_;
 };
 
 }  // namespace vantuo
