@@ -4,6 +4,8 @@
 #include "history/notice_delivery.h"
 #include "history/webhook_channel.h"
 #include "demosite/demo_launch.h"
+#include "logs/qt_messages.h"
+#include "platform/data_file.h"
 #include "platform/data_folder_lock.h"
 #include "shell/about_window.h"
 #include "shell/single_instance.h"
@@ -83,6 +85,7 @@ FolderLockResult TakeFolderLock(DataFolderLock& lock) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RouteQtMessagesTo(nullptr);  // to the log file once it is made
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("QMV"));
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
@@ -116,7 +119,11 @@ int main(int argc, char** argv) {
     case FolderLockResult::HeldByOther: return kFolderInUse;
     case FolderLockResult::Failed: return 1;
   }
-  Settings settings(QDir(dataFolder).filePath(QStringLiteral("vantuo.ini")));
+  if (const QString refused = FirstRefusedDataFile(dataFolder); !refused.isEmpty()) {
+    QMessageBox::critical(nullptr, kProductName, NotRegularFileText(refused));
+    return 1;
+  }
+  Settings settings(QDir(dataFolder).filePath(kSettingsFileName));
   for (const QString& assignment : options.assignments) settings.Override(assignment);
   if (!options.site.isEmpty()) settings.Set(keys::kSiteRoot, options.site);
   const StorageLocation location = StorageLocation::InFolder(dataFolder, settings);
@@ -131,6 +138,7 @@ int main(int argc, char** argv) {
   ListStores stores(location);
   SystemClock runClock;
   LogFile logFile(dataFolder, settings, runClock);
+  RouteQtMessagesTo(&logFile);
   // The run history, its webhook and the notices' lines in the log file
   // live as long as the program (the sinks go after the store that lists them).
   LogFileNotices fileNotices(logFile);

@@ -209,6 +209,10 @@ std::unique_ptr<HistoryConnection> HistoryStore::Connect(HistoryConnection::Mode
              kFileName + QStringLiteral(" 不是 SQLite 数据库，已改名为 ") +
                  QFileInfo(opening.movedAsideTo).fileName() + QStringLiteral("，另建新库")});
   }
+  if (opening.result == HistoryConnection::OpenResult::NotRegular && !refusalTold_.exchange(true)) {
+    Deliver({NoticeEvent::FileRefused, QString(), std::nullopt, QDateTime::currentSecsSinceEpoch(),
+             NotRegularFileText(opening.refused) + QStringLiteral("; the run history is not kept")});
+  }
   const bool usable = opening.result == HistoryConnection::OpenResult::Opened ||
                       opening.result == HistoryConnection::OpenResult::NewerSchema;
   return usable ? std::move(connection) : nullptr;

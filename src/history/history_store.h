@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 
 namespace vantuo {
@@ -51,6 +52,7 @@ class HistoryStore final : public RunRecorder {
  private:
   const QString path_;
   QMutex openLock_;
+  std::atomic<bool> refusalTold_{false};  // a file that is not a regular file is told once
   QRecursiveMutex sinksLock_;  // a sink may come back here (a notice while it delivers)
   QVector<NoticeSink*> sinks_;
 };

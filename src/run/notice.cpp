@@ -11,6 +11,7 @@ QString NoticeEventName(NoticeEvent event) {
     case NoticeEvent::SiteUnreachable: return QStringLiteral("site-unreachable");
     case NoticeEvent::SiteRecovered: return QStringLiteral("site-recovered");
     case NoticeEvent::ListUnreadable: return QStringLiteral("list-unreadable");
+    case NoticeEvent::FileRefused: return QStringLiteral("file-refused");
   }
   return {};
 }
@@ -19,7 +20,7 @@ std::optional<NoticeEvent> NoticeEventOfName(const QString& name) {
   for (const NoticeEvent event :
        {NoticeEvent::LoginFailures, NoticeEvent::AllLoginsFailed, NoticeEvent::HistoryMovedAside,
         NoticeEvent::HistoryUnwritable, NoticeEvent::SiteUnreachable, NoticeEvent::SiteRecovered,
-        NoticeEvent::ListUnreadable}) {
+        NoticeEvent::ListUnreadable, NoticeEvent::FileRefused}) {
     if (NoticeEventName(event) == name) return event;
   }
   return std::nullopt;

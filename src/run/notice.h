@@ -22,10 +22,12 @@ enum class NoticeEvent {
   SiteUnreachable,   // the site has not answered for notify/site_down_after_s
   SiteRecovered,     // the site answers again after a site-unreachable notice
   ListUnreadable,    // a list or the run settings could not be read at a run's start
+  FileRefused,       // a history or log file was no regular file; the run goes on without it
 };
 
 // "login-failures", "all-logins-failed", "history-moved-aside",
-// "history-unwritable", "site-unreachable", "site-recovered", "list-unreadable".
+// "history-unwritable", "site-unreachable", "site-recovered", "list-unreadable",
+// "file-refused".
 QString NoticeEventName(NoticeEvent event);
 // The event of a name NoticeEventName gives; nothing for any other text.
 std::optional<NoticeEvent> NoticeEventOfName(const QString& name);
