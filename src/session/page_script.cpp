@@ -60,8 +60,8 @@ void* Reallocate(void* udata, void* block, duk_size_t size) {
 void Free(void* udata, void* block) { static_cast<HeapBudget*>(udata)->memory.Free(block); }
 
 // A heap that holds more than this after an evaluation gives it back: made
-// anew on the next one. Every evaluation leaves its global environment as
-// garbage until a collection, so a kept heap holds a few MB.
+// anew on the next one. A kept heap holds a few hundred kB between
+// evaluations.
 constexpr std::size_t kMostKeptHeapBytes = 16u << 20;
 
 // Only an error outside every protected call ends up here, which this file
@@ -189,6 +189,10 @@ class Engine {
 
     duk_safe_call(heap_.get(), RunInFreshGlobals, &job, 0, 1);
     duk_set_top(heap_.get(), 0);  // the page's thread and all it made are garbage now
+    // Collected at once: the global environment is one cycle, which counting
+    // references never frees; the next evaluation so builds its own in the
+    // memory this one left, still in the cache, and the heap stays small.
+    duk_gc(heap_.get(), 0);
     budget_.deadline = Clock::time_point::max();
 
     // A heap that broke a bound may hold all it was allowed; the next
