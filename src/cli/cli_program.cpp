@@ -1,6 +1,7 @@
 #include "cli/cli_program.h"
 
 #include "cli/cli_history.h"
+#include "cli/config_command.h"
 #include "cli/console_host.h"
 #include "cli/friends_commands.h"
 #include "cli/history_commands.h"
@@ -14,7 +15,10 @@
 #include "demosite/demo_launch.h"
 #include "games/built_in_games.h"
 #include "logs/log_file.h"
+#include "logs/qt_messages.h"
+#include "platform/data_file.h"
 #include "run/run_context.h"
+#include "run/saved_options.h"
 #include "session/site_session.h"
 #include "storage/list_stores.h"
 #include "storage/run_settings.h"
@@ -36,8 +40,8 @@ void TickDigits(const QString& digits, QVector<bool>& options) {
 }
 
 // The demo's options with both loop boxes ticked.
-RunSettings DemoRunSettings() {
-  RunSettings run;
+RunSettings DemoRunSettings(const GameRegistry& games) {
+  RunSettings run = BlankRunSettings(games);
   TickDigits(kDemoParkingOptions, run.parking.options);
   TickDigits(kDemoHouseOptions, run.house.options);
   return run;
@@ -63,12 +67,16 @@ bool PlaysOrWrites(const QStringList& command) {
 
 }  // namespace
 
-CliProgram::CliProgram(CliOptions options, QTextStream& out, QTextStream& err)
-    : options_(std::move(options)), out_(out), err_(err) {}
+CliProgram::CliProgram(CliOptions options, QTextStream& out, QTextStream& err, GameList games)
+    : options_(std::move(options)), out_(out), err_(err), games_(std::move(games)), lists_(games_({listsCycle_})) {}
 
 CliProgram::~CliProgram() = default;
 
 int CliProgram::Run() {
+  if (const QString fault = lists_.Fault(); !fault.isEmpty()) {
+    err_ << "vantuo-cli: the games do not fit together: " << fault << '\n';
+    return 1;
+  }
   if (options_.demo && !StartDemo()) {
     err_ << "vantuo-cli: the demo site could not start\n";
     return 1;
@@ -105,7 +113,15 @@ bool CliProgram::PrepareDataFolder() {
     err_ << "vantuo-cli: the data folder cannot be used\n";
     return false;
   }
-  settings_ = Settings(QDir(dataFolder_).filePath(QStringLiteral("vantuo.ini")));
+  if (const QString refused = FirstRefusedDataFile(dataFolder_); !refused.isEmpty()) {
+    err_ << "vantuo-cli: " << NotRegularFileText(refused) << "; the data folder cannot be used\n";
+    return false;
+  }
+  settings_ = Settings(QDir(dataFolder_).filePath(kSettingsFileName));
+  if (settings_.FileRefused()) {
+    err_ << "vantuo-cli: " << NotRegularFileText(settings_.iniPath()) << "; the data folder cannot be used\n";
+    return false;
+  }
   for (const QString& assignment : options_.settingOverrides) settings_.Override(assignment);
   if (!options_.site.isEmpty()) settings_.Set(keys::kSiteRoot, options_.site);
 
@@ -114,7 +130,7 @@ bool CliProgram::PrepareDataFolder() {
   if (demo_) {
     const StorageLocation location = StorageLocation::InFolder(dataFolder_, settings_);
     if (!demo_->FillFreshFolder(location) ||
-        (demo_->MadeFolder() && SaveRunSettings(location, DemoRunSettings()) != kStorageDone)) {
+        (demo_->MadeFolder() && SaveRunSettings(location, DemoRunSettings(lists_)) != kStorageDone)) {
       err_ << "vantuo-cli: the demo accounts could not be written\n";
       return false;
     }
@@ -142,8 +158,11 @@ bool CliProgram::TakeFolderLock(int* status) {
 
 int CliProgram::Dispatch(const QStringList& command) {
   const QString& name = command.front();
-  if (IsStorageCommand(name)) return RunStorageCommand(command, dataFolder_, settings_, out_, err_);
+  if (IsStorageCommand(name)) {
+    return RunStorageCommand(command, dataFolder_, settings_, lists_, out_, err_, ConsolePasswordReader(err_));
+  }
   if (IsHistoryCommand(name)) return RunHistoryCommand(command, dataFolder_, settings_, options_.logFormat, out_, err_);
+  if (IsConfigCommand(name)) return RunConfigCommand(command, settings_, out_, err_);
   if (name == QLatin1String("check-site")) {
     if (command.size() == 1) return RunCheckSite();
     err_ << "vantuo-cli: check-site takes no arguments\n";
@@ -154,7 +173,7 @@ int CliProgram::Dispatch(const QStringList& command) {
     return RunGame(command);
   }
   if (name == QLatin1String("run")) {
-    return RunCyclesCommand(command, {dataFolder_, settings_, ClientSettingsFrom(settings_, demo_ != nullptr),
+    return RunCyclesCommand(command, {games_, dataFolder_, settings_, ClientSettingsFrom(settings_, demo_ != nullptr),
                                       options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
   }
   if (name == QLatin1String("service")) {
@@ -165,15 +184,24 @@ int CliProgram::Dispatch(const QStringList& command) {
 }
 
 LogFile& CliProgram::PaneLog() {
-  if (!logFile_) logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_);
+  if (!logFile_) {
+    logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_, &logTrouble_);
+    RouteQtMessagesTo(logFile_.get());
+  }
   return *logFile_;
 }
 
 int CliProgram::RunCheckSite() {
+  const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
+  if (!SiteRootIsSet(client.siteRoot, err_)) return kUsageError;
   ConsoleHost host(out_, options_.logFormat, &PaneLog());
   SystemClock clock;
   const RunContext context(host, clock, settings_, options_.pauseScale);
-  if (CheckSiteReachable(ClientSettingsFrom(settings_, demo_ != nullptr))) return 0;
+  if (CheckSiteReachable(client)) {
+    out_ << "the site answers: " << client.siteRoot << '\n';
+    out_.flush();
+    return 0;
+  }
   context.Log(QStringLiteral("网络链接不正常"), kParkingPane, kRed);
   return 3;
 }
@@ -186,6 +214,10 @@ int CliProgram::RunGame(const QStringList& command) {
   }
   ConsoleHost host(out_, options_.logFormat, &PaneLog());
   host.NoteSecrets(accounts.Snapshot().passwords);
+  // A password given on the command line is as secret as a stored one.
+  if (const qsizetype at = command.indexOf(QStringLiteral("--password")); at >= 0 && at + 1 < command.size()) {
+    host.NoteSecrets({command.at(at + 1)});
+  }
   SystemClock clock;
   RunContext context(host, clock, settings_, options_.pauseScale);
   const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
@@ -197,7 +229,7 @@ int CliProgram::RunGame(const QStringList& command) {
   // The workers the games start are waited for before the command ends, so
   // that all their lines are printed.
   WorkerPool workers(host, clock, settings_, options_.pauseScale);
-  const GameRegistry games = BuiltInGames({cycle, &workers, &stores});
+  const GameRegistry games = games_({cycle, &workers, &stores});
   const QString& name = command.front();
   int status = kRan;
   if (name == QLatin1String("house")) {
@@ -210,6 +242,7 @@ int CliProgram::RunGame(const QStringList& command) {
     status = RunParkingCommand(command, context, client, accounts.Snapshot(), games, err_);
   }
   workers.WaitAll();
+  history.FinishNotices(kNoticeFinishMs);
   return status;
 }
 

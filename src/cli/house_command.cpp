@@ -60,19 +60,22 @@ int RunHouseCommand(const QStringList& words, RunContext& context, const ClientS
   const std::optional<QVector<bool>> accountTicks =
       request.accounts ? AccountTicks(*request.accounts, accounts.count()) : QVector<bool>(accounts.count(), true);
   if (!accountTicks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
-  options.houseAccounts = *accountTicks;
+  const bool wasSet = options.IsSet(RunKind::House);
+  CycleOptions& house = options.Of(RunKind::House);
+  house.accounts = *accountTicks;
   if (request.options) {
-    const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.Options(RunKind::House).size());
+    const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.OptionCount(RunKind::House));
     if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
-    options.houseOptions = *optionTicks;
-  } else if (options.houseOptions.isEmpty()) {
-    options.houseOptions = games.DefaultTicks(RunKind::House);
+    house.ticked = games.TickedNames(RunKind::House, *optionTicks);
+  } else if (!wasSet) {
+    house.ticked = games.TickedNames(RunKind::House, games.DefaultTicks(RunKind::House));
   }
   if (request.priceLevel) {
     const std::optional<int> level = PriceLevel(*request.priceLevel);
     if (!level) return Usage(err, QStringLiteral("--price-level takes a number from 1 to 5"));
     options.stealPriceLevel = *level;
   }
+  if (!SiteRootIsSet(client.siteRoot, err)) return kUsageError;
   context.host().SetOptions(options);
 
   RunCycle(RunKind::House, context, client, games, accounts);

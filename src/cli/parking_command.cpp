@@ -1,7 +1,6 @@
 #include "cli/parking_command.h"
 
 #include "cli/run_arguments.h"
-#include "games/parking/parking_module.h"
 #include "run/game_run.h"
 
 #include <optional>
@@ -42,7 +41,7 @@ std::optional<QString> ParseRequest(const QStringList& arguments, ParkingRequest
     return QStringLiteral("--accounts, --options and --nickname do not go with --manual");
   }
   if (!manual && (request.email || request.password)) return QStringLiteral("--email and --password need --manual");
-  if (manual && (!request.email || !request.password)) return QStringLiteral("--manual needs --email and --password");
+  if (manual && !request.email) return QStringLiteral("--manual needs --email");
   return std::nullopt;
 }
 
@@ -64,7 +63,7 @@ int Usage(QTextStream& err, const QString& message) {
 QString ParkingUsage() {
   return QStringLiteral(
       "usage: vantuo-cli parking [--accounts 0,2,...] [--options DIGITS] [--nickname TEXT]\n"
-      "       vantuo-cli parking --manual park|ticket|report --email E --password P");
+      "       vantuo-cli parking --manual park|ticket|report --email E [--password P]");
 }
 
 int RunParkingCommand(const QStringList& words, RunContext& context, const ClientSettings& client,
@@ -77,24 +76,27 @@ int RunParkingCommand(const QStringList& words, RunContext& context, const Clien
     const std::optional<ManualAction> action = ManualActionNamed(*request.manual);
     if (!action) return Usage(err, QStringLiteral("--manual takes park, ticket or report"));
     options.runMode = RunMode::Manual;
-    options.manualAction = *action;
-    options.manualEmail = request.email->trimmed();
-    options.manualPassword = *request.password;
+    const std::optional<QString> password = request.password ? request.password : StoredPassword(accounts, *request.email);
+    if (!password) return Usage(err, QStringLiteral("no stored account has the e-mail of --email; give --password"));
+    options.manual = {request.email->trimmed(), *password, *action};
   } else {
     options.runMode = RunMode::Automatic;
     const std::optional<QVector<bool>> accountTicks =
         request.accounts ? AccountTicks(*request.accounts, accounts.count()) : QVector<bool>(accounts.count(), true);
     if (!accountTicks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
-    options.parkingAccounts = *accountTicks;
+    const bool wasSet = options.IsSet(RunKind::Parking);
+    CycleOptions& parking = options.Of(RunKind::Parking);
+    parking.accounts = *accountTicks;
     if (request.options) {
-      const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.Options(RunKind::Parking).size());
+      const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.OptionCount(RunKind::Parking));
       if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
-      options.parkingOptions = *optionTicks;
-    } else if (options.parkingOptions.isEmpty()) {
-      options.parkingOptions = games.DefaultTicks(RunKind::Parking);
+      parking.ticked = games.TickedNames(RunKind::Parking, *optionTicks);
+    } else if (!wasSet) {
+      parking.ticked = games.TickedNames(RunKind::Parking, games.DefaultTicks(RunKind::Parking));
     }
     if (request.nickname) options.slaveNickname = *request.nickname;
   }
+  if (!SiteRootIsSet(client.siteRoot, err)) return kUsageError;
   context.host().SetOptions(options);
 
   RunCycle(RunKind::Parking, context, client, games, accounts);

@@ -2,6 +2,7 @@
 
 #include "cli/cli_history.h"
 #include "cli/cycle_service.h"
+#include "cli/run_arguments.h"
 #include "cli/stop_signals.h"
 #include "logs/log_file.h"
 #include "schedule/qt_scheduler_timer.h"
@@ -15,9 +16,7 @@
 namespace vantuo::cli {
 namespace {
 
-constexpr int kRan = 0;
 constexpr int kFileError = 1;
-constexpr int kUsageError = 2;
 constexpr int kSiteDown = 3;
 
 int Usage(QTextStream& err, const QString& message) {
@@ -32,11 +31,13 @@ QString CycleText(const QString& name, bool loop, int hours, bool once) {
 }
 
 QString StartLine(const RunSettings& saved, const RunRequest& request) {
-  const RunOptions options = ServiceRunOptions(saved, 0);
+  // The loop boxes and hours only: no option list is read.
+  const RunOptions options = ServiceRunOptions(GameRegistry{}, saved, 0);
+  const CycleOptions parking = options.Of(RunKind::Parking);
+  const CycleOptions house = options.Of(RunKind::House);
   QString line = QStringLiteral("started: ") +
-                 CycleText(QStringLiteral("parking"), options.parkingLoop, options.parkingLoopHours, request.once) +
-                 QStringLiteral(", ") +
-                 CycleText(QStringLiteral("house"), options.houseLoop, options.houseLoopHours, request.once);
+                 CycleText(QStringLiteral("parking"), parking.loop, parking.loopHours, request.once) +
+                 QStringLiteral(", ") + CycleText(QStringLiteral("house"), house.loop, house.loopHours, request.once);
   if (request.cycleScale != 1.0) line += QStringLiteral(", cycle waits x %1").arg(request.cycleScale);
   return line;
 }
@@ -76,6 +77,7 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   if (const std::optional<QString> error = ParseRunRequest(words.mid(1), request)) {
     return Usage(setup.err, QStringLiteral("run: ") + *error);
   }
+  if (!SiteRootIsSet(setup.client.siteRoot, setup.err)) return kUsageError;
   {
     AccountStore accounts(StorageLocation::InFolder(setup.dataFolder, setup.settings));
     if (accounts.Load() == kStorageFailed) {
@@ -92,7 +94,8 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   ScaledSchedulerTimer parking(request.cycleScale);
   QtSchedulerTimer startup;  // the site check every 10 s is no cycle wait
   CycleService service(host, clock, clock, setup.settings,
-                       {setup.dataFolder, setup.client, setup.pauseScale, request.once}, {second, parking, startup});
+                       {setup.games, setup.dataFolder, setup.client, setup.pauseScale, request.once},
+                       {second, parking, startup});
   if (!service.Prepare()) {
     setup.err << "vantuo-cli: run: no loop box is ticked in the saved run settings (settings set-parking, "
                  "settings set-house)\n";
@@ -125,6 +128,14 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   QTimer::singleShot(0, &owner, [&service] { service.Start(); });
   loop.exec();
   service.Close();
+  // Stopped by a signal, the sends under way are abandoned; --once gives its
+  // notices a first attempt as a one-off command does. Either way what is not
+  // delivered stays queued for the next start.
+  if (request.once && status == kRan) {
+    history.FinishNotices(kNoticeFinishMs);
+  } else {
+    history.StopNotices();
+  }
 
   setup.logFile.Note(reason);
   setup.logFile.Flush();

@@ -3,11 +3,14 @@
 
 #include "demosite/demo_site.h"
 #include "demosite/parking_game.h"
+#include "games/built_in_games.h"
 #include "logs/log_file.h"
+#include "run/saved_options.h"
 #include "session_http/test_site.h"
 #include "storage/list_stores.h"
 #include "storage/run_settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -38,7 +41,8 @@ class DataFolder {
     const StorageLocation location{data_.path(), kDefaultTeaDelta};
     AccountStore store(location);
     ready_ = store.Save(accounts) == kStorageDone;
-    RunSettings run;
+    HouseCycleState cycle;
+    RunSettings run = BlankRunSettings(BuiltInGames({cycle}));
     const QString loop = loops ? S("11") : S("01");
     ApplySectionBody(parking.leftJustified(20, QLatin1Char('0')) + loop, run.parking);
     ApplySectionBody(house.leftJustified(20, QLatin1Char('0')) + loop, run.house);
@@ -195,10 +199,11 @@ TEST(ServiceRun, OnceRunsBothCyclesAtOnceAndTheLogFileReadsLikeThePanes) {
   ASSERT_EQ(rows.size(), 6) << status.out.toStdString();
   for (const QString& row : rows.mid(1)) {
     const QStringList columns = row.split(QLatin1Char('\t'));
-    ASSERT_GE(columns.size(), 3) << row.toStdString();
-    for (const int kind : {1, 2}) {  // the last parking turn, the last house turn: "TIME OUTCOME"
-      EXPECT_EQ(columns.at(kind).split(QLatin1Char(' ')).size(), 2) << row.toStdString();
-      EXPECT_FALSE(columns.at(kind).endsWith(S("login-failed"))) << row.toStdString();
+    ASSERT_GE(columns.size(), 5) << row.toStdString();
+    for (const int kind : {1, 3}) {  // the last parking turn, the last house turn: time, then outcome
+      EXPECT_TRUE(QDateTime::fromString(columns.at(kind), Qt::ISODate).isValid()) << row.toStdString();
+      EXPECT_FALSE(columns.at(kind + 1).isEmpty()) << row.toStdString();
+      EXPECT_NE(columns.at(kind + 1), S("login-failed")) << row.toStdString();
     }
   }
 }

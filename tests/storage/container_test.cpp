@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace vantuo {
 namespace {
 
@@ -56,12 +58,14 @@ TEST_F(ContainerFiles, GoldenConfigFileLoads) {
   const QByteArray plain = QByteArrayLiteral("<autocar:1001000000000000000016><autohouse:0110000000000100000002>");
   WriteBytes(Path("config.db"), AssembleContainer(header, key, plain, kDefaultTeaDelta));
 
-  RunSettings settings;
+  RunSettings settings;  // today's lists: 7 parking and 14 house options
+  settings.parking.options = QVector<bool>(7, false);
+  settings.house.options = QVector<bool>(14, false);
   ASSERT_EQ(LoadRunSettings(Location(), settings), kStorageDone);
   EXPECT_EQ(settings.parking.options, QVector<bool>({true, false, false, true, false, false, false}));
   EXPECT_TRUE(settings.parking.loop);
   EXPECT_EQ(settings.parking.loopText, S("6"));
-  QVector<bool> house(kHouseOptionCount, false);
+  QVector<bool> house(14, false);
   house[1] = house[2] = house[13] = true;
   EXPECT_EQ(settings.house.options, house);
   EXPECT_FALSE(settings.house.loop);
@@ -91,6 +95,8 @@ TEST_F(ContainerFiles, StoreWrittenUserFileTakenApart) {
 
 TEST_F(ContainerFiles, StoreWrittenConfigFileTakenApart) {
   RunSettings settings;
+  settings.parking.options = QVector<bool>(7, false);
+  settings.house.options = QVector<bool>(14, false);
   settings.parking.options[0] = settings.parking.options[3] = true;
   settings.parking.loop = true;
   settings.parking.loopText = S("6");
@@ -168,6 +174,36 @@ TEST_F(ContainerFiles, FolderHugeAndMissingFiles) {
   huge.close();
   EXPECT_EQ(LoadAccounts(store), kStorageFailed);
   EXPECT_EQ(store.Snapshot(), before);
+}
+
+// A link in a list's place is neither followed when read nor written
+// through, and a FIFO is refused without waiting for a writer.
+TEST_F(ContainerFiles, LinksAndFifosInAListsPlaceAreRefused) {
+  QTemporaryDir elsewhere;
+  const QString outside = QDir(elsewhere.path()).filePath(S("outside.db"));
+  AccountList accounts;
+  accounts.Append(S("a@x.y"), S("secret"));
+  AccountStore source({elsewhere.path(), kDefaultTeaDelta});
+  ASSERT_EQ(source.Save(accounts), kStorageDone);
+  QFile::rename(source.path(), outside);
+  ASSERT_TRUE(QFile::setPermissions(outside, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  const QByteArray outsideBytes = ReadBytes(outside);
+
+  AccountStore store(Location());
+  ASSERT_TRUE(QFile::link(outside, store.path()));
+  EXPECT_EQ(LoadAccounts(store), kStorageFailed);
+  EXPECT_EQ(store.Snapshot().count(), 0);
+  store.Replace(accounts);
+  EXPECT_EQ(SaveAccounts(store), kStorageFailed);
+  EXPECT_TRUE(QFileInfo(store.path()).isSymLink());
+  EXPECT_EQ(ReadBytes(outside), outsideBytes);
+  EXPECT_EQ(QFileInfo(outside).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+  ASSERT_TRUE(QFile::remove(store.path()));
+
+  ASSERT_EQ(::mkfifo(QFile::encodeName(store.path()).constData(), 0600), 0);
+  EXPECT_EQ(LoadAccounts(store), kStorageFailed);  // a blocking open would never return
+  EXPECT_EQ(SaveAccounts(store), kStorageFailed);
 }
 
 // The size cap holds for valid files too, in both directions: the largest file
