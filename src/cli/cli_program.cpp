@@ -6,6 +6,7 @@
 #include "cli/friends_commands.h"
 #include "cli/history_commands.h"
 #include "cli/house_command.h"
+#include "cli/options_command.h"
 #include "cli/parking_command.h"
 #include "cli/run_arguments.h"
 #include "cli/sell_command.h"
@@ -143,8 +144,14 @@ bool CliProgram::TakeFolderLock(int* status) {
 
 int CliProgram::Dispatch(const QStringList& command) {
   const QString& name = command.front();
-  if (IsStorageCommand(name)) {
-    return RunStorageCommand(command, dataFolder_, settings_, out_, err_, ConsolePasswordReader(err_));
+  if (IsStorageCommand(name) || IsOptionsCommand(name)) {
+    // The games here only name their options; no step of theirs is played.
+    HouseCycleState cycle;
+    const GameRegistry games = BuiltInGames({cycle});
+    if (IsOptionsCommand(name)) return RunOptionsCommand(command, games, options_.logFormat, out_, err_);
+    const PasswordReader readPassword = ConsolePasswordReader(err_);
+    return RunStorageCommand(command, dataFolder_, settings_, games,
+                             {out_, err_, readPassword, options_.logFormat == LogFormat::Tsv});
   }
   if (IsHistoryCommand(name)) return RunHistoryCommand(command, dataFolder_, settings_, options_.logFormat, out_, err_);
   if (IsConfigCommand(name)) return RunConfigCommand(command, settings_, out_, err_);

@@ -1,7 +1,9 @@
 #include "cli/house_command.h"
 
+#include "cli/option_names.h"
 #include "cli/run_arguments.h"
 #include "run/game_run.h"
+#include "storage/run_settings.h"
 
 #include <optional>
 
@@ -48,7 +50,7 @@ int Usage(QTextStream& err, const QString& message) {
 }  // namespace
 
 QString HouseUsage() {
-  return QStringLiteral("usage: vantuo-cli house [--accounts 0,2,...] [--options DIGITS] [--price-level 1-5]");
+  return QStringLiteral("usage: vantuo-cli house [--accounts 0,2,...] [--options NAMES|DIGITS] [--price-level 1-5]");
 }
 
 int RunHouseCommand(const QStringList& words, RunContext& context, const ClientSettings& client,
@@ -62,8 +64,10 @@ int RunHouseCommand(const QStringList& words, RunContext& context, const ClientS
   if (!accountTicks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
   options.houseAccounts = *accountTicks;
   if (request.options) {
-    const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.Options(RunKind::House).size());
-    if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
+    QString error;
+    const std::optional<QVector<bool>> optionTicks =
+        ParseOptionTicks(*request.options, games, RunKind::House, kOptionFlagCount, &error);
+    if (!optionTicks) return Usage(err, QStringLiteral("--options: ") + error);
     options.houseOptions = *optionTicks;
   } else if (options.houseOptions.isEmpty()) {
     options.houseOptions = games.DefaultTicks(RunKind::House);

@@ -1,8 +1,10 @@
 #include "cli/parking_command.h"
 
+#include "cli/option_names.h"
 #include "cli/run_arguments.h"
 #include "games/parking/parking_module.h"
 #include "run/game_run.h"
+#include "storage/run_settings.h"
 
 #include <optional>
 
@@ -63,7 +65,7 @@ int Usage(QTextStream& err, const QString& message) {
 
 QString ParkingUsage() {
   return QStringLiteral(
-      "usage: vantuo-cli parking [--accounts 0,2,...] [--options DIGITS] [--nickname TEXT]\n"
+      "usage: vantuo-cli parking [--accounts 0,2,...] [--options NAMES|DIGITS] [--nickname TEXT]\n"
       "       vantuo-cli parking --manual park|ticket|report --email E [--password P]");
 }
 
@@ -89,8 +91,10 @@ int RunParkingCommand(const QStringList& words, RunContext& context, const Clien
     if (!accountTicks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
     options.parkingAccounts = *accountTicks;
     if (request.options) {
-      const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.Options(RunKind::Parking).size());
-      if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
+      QString error;
+      const std::optional<QVector<bool>> optionTicks =
+          ParseOptionTicks(*request.options, games, RunKind::Parking, kOptionFlagCount, &error);
+      if (!optionTicks) return Usage(err, QStringLiteral("--options: ") + error);
       options.parkingOptions = *optionTicks;
     } else if (options.parkingOptions.isEmpty()) {
       options.parkingOptions = games.DefaultTicks(RunKind::Parking);

@@ -26,7 +26,8 @@ struct AppRow {
 // settings and the runs all read this row.
 struct OptionSpec {
   RunKind kind;
-  int index;  // position in the list, the digit in the saved settings
+  int index;     // position in the list, the digit in the saved settings
+  QString name;  // "<game>.<option>", stable: what a person types (vantuo-cli --options)
   QString caption;
   bool tickedByDefault = false;
 };

@@ -23,6 +23,18 @@ QVector<OptionSpec> GameRegistry::Options(RunKind kind) const {
   return options;
 }
 
+QStringList GameRegistry::OptionNames(RunKind kind) const {
+  QStringList names;
+  for (const OptionSpec& option : Options(kind)) names.append(option.name);
+  return names;
+}
+
+std::optional<int> GameRegistry::OptionPosition(RunKind kind, const QString& name) const {
+  const qsizetype position = OptionNames(kind).indexOf(name);
+  if (position < 0) return std::nullopt;
+  return static_cast<int>(position);
+}
+
 QStringList GameRegistry::OptionCaptions(RunKind kind) const {
   QStringList captions;
   for (const OptionSpec& option : Options(kind)) captions.append(option.caption);

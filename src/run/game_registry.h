@@ -17,7 +17,10 @@ class GameRegistry {
 
   // The option list of a run kind, by index.
   QVector<OptionSpec> Options(RunKind kind) const;
+  QStringList OptionNames(RunKind kind) const;
   QStringList OptionCaptions(RunKind kind) const;
+  // The position of a named option in its list; nothing for an unknown name.
+  std::optional<int> OptionPosition(RunKind kind, const QString& name) const;
   QVector<bool> DefaultTicks(RunKind kind) const;
 
   std::optional<AppEntry> App(const QString& id) const;

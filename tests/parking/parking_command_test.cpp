@@ -55,6 +55,8 @@ TEST(ParkingCommand, UsageErrors) {
       {QStringLiteral("--accounts"), QStringLiteral("3")},
       {QStringLiteral("--accounts"), QStringLiteral("0,x")},
       {QStringLiteral("--options"), QStringLiteral("102")},
+      {QStringLiteral("--options"), QStringLiteral("ticket,move")},  // a house option
+      {QStringLiteral("--options"), QStringLiteral("ticket,")},
       {QStringLiteral("--options"), QString(21, QLatin1Char('1'))},
       {QStringLiteral("--manual"), QStringLiteral("drive"), QStringLiteral("--email"), QStringLiteral("e"),
        QStringLiteral("--password"), QStringLiteral("p")},
@@ -94,6 +96,17 @@ TEST(ParkingCommand, AutomaticRunOverTheChosenAccounts) {
        {QStringLiteral("u0@demo"), QStringLiteral("u2@demo")},
        {false, true, true, false, false, false, false}},
       {{QStringLiteral("--accounts"), QString()}, {}, {}, {true, false, false, false, false, false, false}},
+      // Names, short or whole, in any order: only those ticked.
+      {{QStringLiteral("--accounts"), QStringLiteral("1"), QStringLiteral("--options"),
+        QStringLiteral("protect-main,ticket")},
+       {},
+       {QStringLiteral("u1@demo")},
+       {false, true, true, false, false, false, false}},
+      {{QStringLiteral("--accounts"), QStringLiteral("1"), QStringLiteral("--options"),
+        QStringLiteral("trading.whitelist-only, start-races")},
+       {},
+       {QStringLiteral("u1@demo")},
+       {false, false, false, false, true, false, true}},
   };
   for (const auto& c : cases) {
     const CommandResult result = RunCommand(c.arguments, c.start);

@@ -21,9 +21,9 @@ GameModule BiteModule(std::function<void(AccountPlay&)> runBitePass) {
   module.id = QStringLiteral("bite");
   module.apps = {{QStringLiteral("bite"), BiteApp()}};
   module.options = {
-      {RunKind::House, kBite, QStringLiteral("咬人")},
-      {RunKind::House, kBiteShield, QStringLiteral("咬人保护")},
-      {RunKind::House, kBiteWhitelistOnly, QStringLiteral("只咬白名单")},
+      {RunKind::House, kBite, QStringLiteral("bite.bite"), QStringLiteral("咬人")},
+      {RunKind::House, kBiteShield, QStringLiteral("bite.shield"), QStringLiteral("咬人保护")},
+      {RunKind::House, kBiteWhitelistOnly, QStringLiteral("bite.whitelist-only"), QStringLiteral("只咬白名单")},
   };
   module.stores = {StoreKind::BitePriority, StoreKind::BiteRest, StoreKind::BiteShield};
   StepSpec bite{RunKind::House, StepSlot::Bite, QStringLiteral("bite"),

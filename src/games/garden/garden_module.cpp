@@ -37,14 +37,15 @@ GameModule GardenModule(GardenSteps steps) {
   GameModule module;
   module.id = QStringLiteral("garden");
   module.options = {
-      {RunKind::House, kHarvest, QStringLiteral("收获果实")},
-      {RunKind::House, kHarvestMainOnly, QStringLiteral("只主帐户收")},
-      {RunKind::House, kBuySeedsAndSow, QStringLiteral("买种种地")},
-      {RunKind::House, kSteal, QStringLiteral("偷果实")},
-      {RunKind::House, kStealHighPriceOnly, QStringLiteral("只偷高价菜")},
-      {RunKind::House, kStealMainOnly, QStringLiteral("只主帐户偷")},
-      {RunKind::House, kHelpFriends, QStringLiteral("朋友家帮忙")},
-      {RunKind::House, kHelpMainOnly, QStringLiteral("只主帐户帮")},
+      {RunKind::House, kHarvest, QStringLiteral("garden.harvest"), QStringLiteral("收获果实")},
+      {RunKind::House, kHarvestMainOnly, QStringLiteral("garden.harvest-main-only"), QStringLiteral("只主帐户收")},
+      {RunKind::House, kBuySeedsAndSow, QStringLiteral("garden.sow"), QStringLiteral("买种种地")},
+      {RunKind::House, kSteal, QStringLiteral("garden.steal"), QStringLiteral("偷果实")},
+      {RunKind::House, kStealHighPriceOnly, QStringLiteral("garden.steal-high-price-only"),
+       QStringLiteral("只偷高价菜")},
+      {RunKind::House, kStealMainOnly, QStringLiteral("garden.steal-main-only"), QStringLiteral("只主帐户偷")},
+      {RunKind::House, kHelpFriends, QStringLiteral("garden.help"), QStringLiteral("朋友家帮忙")},
+      {RunKind::House, kHelpMainOnly, QStringLiteral("garden.help-main-only"), QStringLiteral("只主帐户帮")},
   };
   StepSpec ownGarden{RunKind::House, StepSlot::OwnGarden, {},
                      [](const RunOptions& options, const AccountPlay& play) {

@@ -27,9 +27,9 @@ GameModule HouseModule(HouseCycleState& cycle, std::shared_ptr<HouseState> state
   module.id = QStringLiteral("house");
   module.apps = {{QStringLiteral("house"), HouseApp()}};
   module.options = {
-      {RunKind::House, kMoveHouse, QStringLiteral("换住房"), true},
-      {RunKind::House, kMainAccountFirst, QStringLiteral("主帐户优先")},
-      {RunKind::House, kWork, QStringLiteral("打工")},
+      {RunKind::House, kMoveHouse, QStringLiteral("house.move"), QStringLiteral("换住房"), true},
+      {RunKind::House, kMainAccountFirst, QStringLiteral("house.main-first"), QStringLiteral("主帐户优先")},
+      {RunKind::House, kWork, QStringLiteral("house.work"), QStringLiteral("打工")},
   };
   module.steps = {
       {RunKind::House, StepSlot::MoveHouse, {},

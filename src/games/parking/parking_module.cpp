@@ -31,9 +31,10 @@ GameModule ParkingModule(std::shared_ptr<ParkingState> state) {
   module.id = QStringLiteral("parking");
   module.apps = {{QStringLiteral("parking"), ParkingApp()}};
   module.options = {
-      {RunKind::Parking, kPark, QStringLiteral("停车"), true},
-      {RunKind::Parking, kTicket, QStringLiteral("贴条")},
-      {RunKind::Parking, kProtectMainAccount, QStringLiteral("主帐户保护")},
+      {RunKind::Parking, kPark, QStringLiteral("parking.park"), QStringLiteral("停车"), true},
+      {RunKind::Parking, kTicket, QStringLiteral("parking.ticket"), QStringLiteral("贴条")},
+      {RunKind::Parking, kProtectMainAccount, QStringLiteral("parking.protect-main"),
+       QStringLiteral("主帐户保护")},
   };
   module.steps = {
       {RunKind::Parking, StepSlot::Park, {}, Ticked(kPark),

@@ -38,8 +38,8 @@ GameModule TeamModule(TeamSteps steps) {
   GameModule module;
   module.id = QStringLiteral("team");
   module.options = {
-      {RunKind::Parking, kRefuel, QStringLiteral("加油")},
-      {RunKind::Parking, kStartRaces, QStringLiteral("启动赛车")},
+      {RunKind::Parking, kRefuel, QStringLiteral("team.refuel"), QStringLiteral("加油")},
+      {RunKind::Parking, kStartRaces, QStringLiteral("team.start-races"), QStringLiteral("启动赛车")},
   };
   module.steps = {
       {RunKind::Parking, StepSlot::StartRaces, {}, Ticked(kStartRaces), Step(std::move(steps.startTeamRaces))},

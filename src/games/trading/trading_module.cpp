@@ -35,8 +35,8 @@ GameModule TradingModule(TradingSteps steps) {
   module.id = QStringLiteral("trading");
   module.apps = {{QStringLiteral("trading"), FriendTradingApp()}};
   module.options = {
-      {RunKind::Parking, kFriendTrading, QStringLiteral("朋友买卖")},
-      {RunKind::Parking, kWhitelistOnly, QStringLiteral("只买白名单")},
+      {RunKind::Parking, kFriendTrading, QStringLiteral("trading.friend-trading"), QStringLiteral("朋友买卖")},
+      {RunKind::Parking, kWhitelistOnly, QStringLiteral("trading.whitelist-only"), QStringLiteral("只买白名单")},
   };
   module.stores = {StoreKind::SlaveWhitelist};
   StepSpec trade{RunKind::Parking, StepSlot::FriendTrading, QStringLiteral("trading"),
