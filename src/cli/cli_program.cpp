@@ -22,6 +22,7 @@
 #include "storage/run_settings.h"
 
 #include <QDir>
+#include <QUrl>
 
 namespace vantuo::cli {
 namespace {
@@ -187,7 +188,8 @@ int CliProgram::RunCheckSite() {
   SystemClock clock;
   const RunContext context(host, clock, settings_, options_.pauseScale);
   if (CheckSiteReachable(client)) {
-    out_ << "the site answers: " << client.siteRoot << '\n';
+    // A root may carry a user and password: they are no part of the answer.
+    out_ << "the site answers: " << QUrl(client.siteRoot).toDisplayString(QUrl::RemoveUserInfo) << '\n';
     out_.flush();
     return 0;
   }
