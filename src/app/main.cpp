@@ -1,8 +1,11 @@
 // The desktop program: one instance per user, the main window in the tray.
 
 #include "app/run_starters.h"
-#include "history/webhook_sink.h"
+#include "history/notice_delivery.h"
+#include "history/webhook_channel.h"
 #include "demosite/demo_launch.h"
+#include "logs/qt_messages.h"
+#include "platform/data_file.h"
 #include "platform/data_folder_lock.h"
 #include "shell/about_window.h"
 #include "shell/single_instance.h"
@@ -82,6 +85,7 @@ FolderLockResult TakeFolderLock(DataFolderLock& lock) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RouteQtMessagesTo(nullptr);  // to the log file once it is made
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("QMV"));
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
@@ -115,7 +119,11 @@ int main(int argc, char** argv) {
     case FolderLockResult::HeldByOther: return kFolderInUse;
     case FolderLockResult::Failed: return 1;
   }
-  Settings settings(QDir(dataFolder).filePath(QStringLiteral("vantuo.ini")));
+  if (const QString refused = FirstRefusedDataFile(dataFolder); !refused.isEmpty()) {
+    QMessageBox::critical(nullptr, kProductName, NotRegularFileText(refused));
+    return 1;
+  }
+  Settings settings(QDir(dataFolder).filePath(kSettingsFileName));
   for (const QString& assignment : options.assignments) settings.Override(assignment);
   if (!options.site.isEmpty()) settings.Set(keys::kSiteRoot, options.site);
   const StorageLocation location = StorageLocation::InFolder(dataFolder, settings);
@@ -130,18 +138,24 @@ int main(int argc, char** argv) {
   ListStores stores(location);
   SystemClock runClock;
   LogFile logFile(dataFolder, settings, runClock);
+  RouteQtMessagesTo(&logFile);
   // The run history, its webhook and the notices' lines in the log file
   // live as long as the program (the sinks go after the store that lists them).
   LogFileNotices fileNotices(logFile);
-  std::unique_ptr<WebhookSink> webhook;
   HistoryStore history(dataFolder);
   history.AddNoticeSink(&fileNotices);
-  if (const QString url = settings.Text(keys::kNotifyWebhook).trimmed(); IsUsableWebhook(url)) {
+  NoticeDeliveryOptions deliveryOptions;
+  deliveryOptions.retrySeconds = NoticeRetryIntervals(settings);
+  deliveryOptions.logLine = [&logFile](const QString& line) { logFile.NoticeNote(line); };
+  std::vector<std::unique_ptr<NoticeChannel>> channels;
+  if (IsUsableWebhook(settings.Text(keys::kNotifyWebhook).trimmed())) {
     ClientSettings client = ReadClientSettings(settings);
     client.proxy = DiscoverProxy();
-    webhook = std::make_unique<WebhookSink>(url, client, history);
-    history.AddNoticeSink(webhook.get());
+    client.abandon = deliveryOptions.abandon;
+    channels.push_back(WebhookChannelFrom(settings, client));
   }
+  NoticeDelivery delivery(history, std::move(channels), std::move(deliveryOptions));
+  history.AddNoticeSink(&delivery);
 
   ShellServices services;
   services.settings = &settings;
@@ -189,6 +203,7 @@ int main(int argc, char** argv) {
 
   // Exiting ends the program at once: runs still active stop where they are,
   // without waiting for the requests they have under way.
+  delivery.Stop();  // the notices not sent yet stay queued for the next start
   instance.Release();
   logFile.Flush();  // the lines still held: the destructors are skipped
   folderLock.Release();

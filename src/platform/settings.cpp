@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include "platform/data_file.h"
 #include "platform/settings_file.h"
 
 #include <QCoreApplication>
@@ -46,8 +47,8 @@ const QVector<SettingEntry>& KnownSettings() {
       NumberSetting(keys::kMaxReplyBytes, "16777216", 1, kLargestInt, "a longer reply body is a failed request"),
       NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt,
                     "bound on one evaluation of a page's script, in ms; past it the token is empty"),
-      NumberSetting(keys::kScriptMaxMemoryMb, "512", 1, 1 << 20,  // raised to the helper's least where used
-                    "address-space bound of the script helper, in MB (at least 128)"),
+      NumberSetting(keys::kScriptMaxMemoryMb, "64", 4, 4096,  // the script engine's heap: session/page_script.h
+                    "bound on the heap of the page-script engine, in MB"),
       TextSetting(keys::kMakerSite, "the maker's site (/ver.aspx, /sms.aspx): a host, host:port or a base URL; "
                                     "empty: off"),
       TextSetting(keys::kMakerHome, "the maker's home page (帮助, and the link of a notice without one)"),
@@ -64,6 +65,10 @@ const QVector<SettingEntry>& KnownSettings() {
        QStringLiteral("the cipher constant of the stored files (a 32-bit value)")},
       TextSetting(keys::kNotifyWebhook, "an http/https address that gets a JSON POST for each failure notice; "
                                         "empty: off"),
+      {keys::kNotifyRetryS, SettingKind::Text, QStringLiteral("60,300,1800"), 0, 0,
+       QStringLiteral("seconds before each further delivery attempt of a notice; the last one repeats")},
+      NumberSetting(keys::kNotifySiteDownAfterS, "1800", 1, kLargestInt,
+                    "seconds without an answer from the site before the site-unreachable notice"),
       NumberSetting(keys::kLogKeepDays, "14", 1, 36500,  // today included
                     "days of log files kept in logs/, today included"),
   };
@@ -108,11 +113,19 @@ SettingCheck CheckSetting(const QString& key, const QString& value) {
   return ValueWithinRange(*entry, value) ? SettingCheck::Valid : SettingCheck::OutOfRange;
 }
 
-// An unreadable file gives the defaults, as a missing one does; `config
-// check` tells the user.
+// QSettings is no longer what reads the file, but the rule stays: the name
+// is looked at before and after, and what was read counts only when the name
+// meant the same regular file all along. An unreadable file gives the
+// defaults, as a missing one does; `config check` tells the user.
 Settings::Settings(const QString& iniPath) : iniPath_(iniPath) {
+  const DataFileLook before = LookAtDataFile(iniPath);
+  if (before.kind == DataFileKind::Missing) return;
+  fileRefused_ = before.kind != DataFileKind::Regular;
+  if (fileRefused_) return;
   const std::optional<SettingsFileText> file = ReadSettingsFile(iniPath);
-  if (!file) return;
+  const DataFileLook after = LookAtDataFile(iniPath);
+  fileRefused_ = after.kind != DataFileKind::Regular || after.identity != before.identity;
+  if (fileRefused_ || !file) return;
   for (const SettingsFileEntry& entry : file->entries) fileValues_.insert(entry.key, entry.value);
 }
 
@@ -158,6 +171,26 @@ quint32 Settings::Unsigned(const QString& key) const {
 // Not Qt's AppDataLocation: that folder depends on the organisation name,
 // which the desktop program sets (for its start-up options) and vantuo-cli
 // does not, so the two would keep their accounts apart.
+namespace {
+
+std::optional<QVector<int>> RetryIntervalsOf(const QString& text) {
+  QVector<int> intervals;
+  for (const QString& part : text.split(QLatin1Char(','))) {
+    bool ok = false;
+    const int seconds = part.trimmed().toInt(&ok, 10);
+    if (!ok || seconds < 1) return std::nullopt;
+    intervals.append(seconds);
+  }
+  return intervals;
+}
+
+}  // namespace
+
+QVector<int> NoticeRetryIntervals(const Settings& settings) {
+  if (const auto intervals = RetryIntervalsOf(settings.Text(keys::kNotifyRetryS))) return *intervals;
+  return *RetryIntervalsOf(Settings::DefaultOf(keys::kNotifyRetryS));
+}
+
 QString DefaultDataFolder() {
 #ifdef Q_OS_WIN
   return QCoreApplication::applicationDirPath();

@@ -1,5 +1,7 @@
 #include "platform/settings_file.h"
 
+#include "platform/data_file.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -73,9 +75,11 @@ SettingsFileText ReadSettingsText(const QString& text) {
 }
 
 std::optional<SettingsFileText> ReadSettingsFile(const QString& path) {
-  QFile file(path);
-  if (!file.exists()) return SettingsFileText{};
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  DataFileOpening opening = OpenDataFile(path, DataFileAccess::Read);
+  if (opening.result == DataFileOpen::Missing) return SettingsFileText{};
+  if (opening.result != DataFileOpen::Opened) return std::nullopt;
+  QFile file;
+  if (!file.open(opening.handle.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return std::nullopt;
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return std::nullopt;
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
