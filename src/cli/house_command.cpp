@@ -62,15 +62,17 @@ int RunHouseCommand(const QStringList& words, RunContext& context, const ClientS
   const std::optional<QVector<bool>> accountTicks =
       request.accounts ? AccountTicks(*request.accounts, accounts.count()) : QVector<bool>(accounts.count(), true);
   if (!accountTicks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
-  options.houseAccounts = *accountTicks;
+  const bool wasSet = options.IsSet(RunKind::House);
+  CycleOptions& house = options.Of(RunKind::House);
+  house.accounts = *accountTicks;
   if (request.options) {
     QString error;
     const std::optional<QVector<bool>> optionTicks =
         ParseOptionTicks(*request.options, games, RunKind::House, kOptionFlagCount, &error);
     if (!optionTicks) return Usage(err, QStringLiteral("--options: ") + error);
-    options.houseOptions = *optionTicks;
-  } else if (options.houseOptions.isEmpty()) {
-    options.houseOptions = games.DefaultTicks(RunKind::House);
+    house.ticked = games.TickedNames(RunKind::House, *optionTicks);
+  } else if (!wasSet) {
+    house.ticked = games.TickedNames(RunKind::House, games.DefaultTicks(RunKind::House));
   }
   if (request.priceLevel) {
     const std::optional<int> level = PriceLevel(*request.priceLevel);

@@ -10,12 +10,15 @@ bool IsDigitString(const QString& text) {
          std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('1'); });
 }
 
-// The position of the option a word or a whole name stands for.
+// The position of the option a word or a whole name stands for; nothing for
+// no option, and for a word two games' options share (their whole names tell).
 std::optional<int> PositionOf(const QVector<NamedOption>& options, const QString& word) {
+  std::optional<int> found;
   for (const NamedOption& option : options) {
-    if (option.word == word || option.name == word) return option.position - 1;
+    if (option.name == word) return option.position - 1;
+    if (option.word == word) found = found ? std::optional<int>() : std::optional<int>(option.position - 1);
   }
-  return std::nullopt;
+  return found;
 }
 
 QString WordList(const QVector<NamedOption>& options) {
@@ -31,11 +34,17 @@ QString OptionWord(const QString& name) {
   return dot < 0 ? name : name.mid(dot + 1);
 }
 
+// A word two options of the cycle share is no word of either: each goes by its
+// whole name.
 QVector<NamedOption> NamedOptions(const GameRegistry& games, RunKind kind) {
+  const QVector<OptionSpec> specs = games.Options(kind);
+  QStringList words;
+  for (const OptionSpec& option : specs) words << OptionWord(option.name);
   QVector<NamedOption> named;
-  int position = 0;
-  for (const OptionSpec& option : games.Options(kind)) {
-    named.append({++position, OptionWord(option.name), option.name, option.caption, option.tickedByDefault});
+  for (qsizetype i = 0; i < specs.size(); ++i) {
+    const OptionSpec& option = specs.at(i);
+    const QString word = words.count(words.at(i)) == 1 ? words.at(i) : option.name;
+    named.append({static_cast<int>(i + 1), word, option.name, option.caption, option.tickedByDefault});
   }
   return named;
 }

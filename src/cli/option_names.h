@@ -19,7 +19,7 @@ QString OptionWord(const QString& name);
 // One option of a cycle as `vantuo-cli options` lists it.
 struct NamedOption {
   int position;  // from 1: the digit of the option in a digit string
-  QString word;  // what --options takes
+  QString word;  // what --options takes: OptionWord(name), or name when another option of the cycle has that word
   QString name;  // the registry's name
   QString caption;
   bool tickedByDefault;

@@ -1,6 +1,7 @@
 #include "cli/storage_commands.h"
 
 #include "cli/option_names.h"
+#include "run/saved_options.h"
 #include "storage/list_rules.h"
 #include "storage/list_stores.h"
 #include "storage/run_settings.h"
@@ -210,14 +211,15 @@ int RunShield(Command& command) {
 }
 
 // The settings the program starts with: the saved ones, else (no file) the
-// initial controls with the first option of each list ticked.
-bool LoadSettings(Command& command, RunSettings& settings) {
+// initial controls with the games' default ticks.
+bool LoadSettings(Command& command, const GameRegistry& games, RunSettings& settings) {
+  settings = BlankRunSettings(games);
   const int status = LoadRunSettings(command.location(), settings);
   if (status == kStorageFailed) {
     command.CannotRead(command.location().PathOf(kRunSettingsFileName));
     return false;
   }
-  if (status != kStorageDone) TickFirstOptions(settings);
+  if (status != kStorageDone) TickDefaults(games, settings);
   return true;
 }
 
@@ -273,7 +275,7 @@ int SetCycle(Command& command, const GameRegistry& games, const CycleKind& which
   const std::optional<CycleSettings> cycle = ParseCycle(command, games, which);
   if (!cycle) return kRefused;
   RunSettings settings;
-  if (!LoadSettings(command, settings)) return kStoreFailed;
+  if (!LoadSettings(command, games, settings)) return kStoreFailed;
   settings.*which.cycle = *cycle;
   if (SaveRunSettings(command.location(), settings) != kStorageDone) {
     return command.CannotWrite(command.location().PathOf(kRunSettingsFileName));
@@ -312,7 +314,7 @@ void ShowCycleTsv(Command& command, const GameRegistry& games, const CycleKind& 
 int RunSettingsCommand(Command& command, const GameRegistry& games) {
   if (command.Is("show", 0)) {
     RunSettings settings;
-    if (!LoadSettings(command, settings)) return kStoreFailed;
+    if (!LoadSettings(command, games, settings)) return kStoreFailed;
     if (command.tsv()) {
       command.Print(QStringLiteral("cycle\tloop\thours\tticked\tstored"));
       ShowCycleTsv(command, games, kParkingCycle, settings.parking);

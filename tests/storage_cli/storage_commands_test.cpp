@@ -1,7 +1,7 @@
 #include "cli/storage_commands.h"
 
 #include "games/built_in_games.h"
-
+#include "run/saved_options.h"
 #include "storage/list_stores.h"
 #include "storage/run_settings.h"
 
@@ -35,6 +35,13 @@ struct Result {
   QString err;
 };
 
+// The built-in games, whose option lists the settings commands number.
+const GameRegistry& Games() {
+  static HouseCycleState cycle;
+  static const GameRegistry games = BuiltInGames({cycle});
+  return games;
+}
+
 // A reader with no password to give, as an empty standard input.
 const PasswordReader kNoPassword = [](PasswordSource, const QString&) -> std::optional<QString> { return std::nullopt; };
 
@@ -44,9 +51,7 @@ Result RunCommand(const QStringList& words, const QString& folder, const Setting
   QString err;
   QTextStream outStream(&out);
   QTextStream errStream(&err);
-  HouseCycleState cycle;
-  const GameRegistry games = BuiltInGames({cycle});
-  const int exit = RunStorageCommand(words, folder, settings, games, {outStream, errStream, readPassword, tsv});
+  const int exit = RunStorageCommand(words, folder, settings, Games(), {outStream, errStream, readPassword, tsv});
   return {exit, out, err};
 }
 
@@ -209,7 +214,7 @@ TEST(StorageCommands, Settings) {
       },
       dir.path(), true);
 
-  RunSettings stored;
+  RunSettings stored = BlankRunSettings(Games());
   ASSERT_EQ(LoadRunSettings(StorageLocation{dir.path(), kDefaultTeaDelta}, stored), kStorageDone);
   EXPECT_EQ(stored.house.loopText, S("2"));
   EXPECT_TRUE(stored.house.loop);

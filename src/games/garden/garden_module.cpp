@@ -3,17 +3,17 @@
 #include "games/garden/friend_gardens.h"
 #include "games/garden/fruit_selling.h"
 #include "games/garden/own_garden.h"
-#include "games/house/house_state.h"
 
 namespace vantuo {
 namespace {
 
-using namespace house_options;
+using namespace garden_options;
 
-bool Ticked(const RunOptions& options, int option) { return RunOptions::Ticked(options.houseOptions, option); }
+bool Ticked(const RunOptions& options, QLatin1String option) { return options.Ticked(RunKind::House, option); }
 
 // An option that may be limited to the main account by a second option.
-bool TickedFor(const RunOptions& options, const AccountPlay& play, int option, int mainOnly) {
+bool TickedFor(const RunOptions& options, const AccountPlay& play, QLatin1String option,
+               QLatin1String mainOnly) {
   return Ticked(options, option) && (!Ticked(options, mainOnly) || play.IsMainAccount());
 }
 
@@ -37,17 +37,16 @@ GameModule GardenModule(GardenSteps steps) {
   GameModule module;
   module.id = QStringLiteral("garden");
   module.options = {
-      {RunKind::House, kHarvest, QStringLiteral("garden.harvest"), QStringLiteral("收获果实")},
-      {RunKind::House, kHarvestMainOnly, QStringLiteral("garden.harvest-main-only"), QStringLiteral("只主帐户收")},
-      {RunKind::House, kBuySeedsAndSow, QStringLiteral("garden.sow"), QStringLiteral("买种种地")},
-      {RunKind::House, kSteal, QStringLiteral("garden.steal"), QStringLiteral("偷果实")},
-      {RunKind::House, kStealHighPriceOnly, QStringLiteral("garden.steal-high-price-only"),
-       QStringLiteral("只偷高价菜")},
-      {RunKind::House, kStealMainOnly, QStringLiteral("garden.steal-main-only"), QStringLiteral("只主帐户偷")},
-      {RunKind::House, kHelpFriends, QStringLiteral("garden.help"), QStringLiteral("朋友家帮忙")},
-      {RunKind::House, kHelpMainOnly, QStringLiteral("garden.help-main-only"), QStringLiteral("只主帐户帮")},
+      {RunKind::House, kHarvest, QStringLiteral("收获果实")},
+      {RunKind::House, kHarvestMainOnly, QStringLiteral("只主帐户收")},
+      {RunKind::House, kBuySeedsAndSow, QStringLiteral("买种种地")},
+      {RunKind::House, kSteal, QStringLiteral("偷果实")},
+      {RunKind::House, kStealHighPriceOnly, QStringLiteral("只偷高价菜")},
+      {RunKind::House, kStealMainOnly, QStringLiteral("只主帐户偷")},
+      {RunKind::House, kHelpFriends, QStringLiteral("朋友家帮忙")},
+      {RunKind::House, kHelpMainOnly, QStringLiteral("只主帐户帮")},
   };
-  StepSpec ownGarden{RunKind::House, StepSlot::OwnGarden, {},
+  StepSpec ownGarden{RunKind::House, QStringLiteral("own-garden"), {},
                      [](const RunOptions& options, const AccountPlay& play) {
                        return TickedFor(options, play, kHarvest, kHarvestMainOnly) || Ticked(options, kBuySeedsAndSow);
                      },
@@ -58,7 +57,7 @@ GameModule GardenModule(GardenSteps steps) {
       return StepOutcome::Done;
     };
   }
-  StepSpec friendGardens{RunKind::House, StepSlot::FriendGardens, {},
+  StepSpec friendGardens{RunKind::House, QStringLiteral("friend-gardens"), {},
                          [](const RunOptions& options, const AccountPlay& play) {
                            return TickedFor(options, play, kSteal, kStealMainOnly) ||
                                   TickedFor(options, play, kHelpFriends, kHelpMainOnly);
