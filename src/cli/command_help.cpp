@@ -26,6 +26,7 @@ QString ShieldUsage() { return StorageUsage(QStringLiteral("shield")); }
 QString SettingsUsage() { return StorageUsage(QStringLiteral("settings")); }
 QString CheckSiteUsage() { return QStringLiteral("usage: vantuo-cli check-site"); }
 QString StatusUsage() { return QStringLiteral("usage: vantuo-cli status"); }
+QString OptionsUsage() { return QStringLiteral("usage: vantuo-cli options"); }
 QString ConfigUsage() { return QStringLiteral("usage: vantuo-cli config check | init"); }
 QString HistoryUsage() { return QStringLiteral("usage: vantuo-cli history [--days N] [--account E]"); }
 
@@ -62,6 +63,9 @@ const CommandHelpEntry kCommands[] = {
     {"shield", ShieldUsage, "Shows and edits the bite shield list (PROTECTED:PROTECTOR)."},
     {"settings", SettingsUsage,
      "Shows and sets the saved run settings of the two cycles: option digits, LOOP 1 to repeat, every HOURS."},
+    {"options", OptionsUsage,
+     "Lists each cycle's options: digit position, name and caption; --options and settings set-parking\n"
+     "and set-house take the names (ticket,park) or the digits."},
     {"config", ConfigUsage,
      "check reads vantuo.ini and names unknown keys (with the nearest known one), values out of range and\n"
      "values that would be misread (exit 0 clean, 1 not); init writes a commented vantuo.ini with every key,\n"

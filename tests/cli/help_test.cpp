@@ -61,6 +61,7 @@ TEST(Help, EveryFormPrintsTheUsageOnStandardOutputAndExitsZero) {
       {{"shield", "-h"}, "usage: vantuo-cli shield "},
       {{"settings", "set-parking", "--help"}, "usage: vantuo-cli settings "},
       {{"config", "--help"}, "usage: vantuo-cli config "},
+      {{"options", "-h"}, "usage: vantuo-cli options"},
       {{"config", "init", "-h"}, "usage: vantuo-cli config "},
       {{"accounts", "passwd", "a@b.c", "--help"}, "usage: vantuo-cli accounts "},
   };
