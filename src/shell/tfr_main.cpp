@@ -19,6 +19,7 @@
 #include "shell/tray_controller.h"
 #include "storage/run_settings.h"
 
+#include <QDateTime>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -327,6 +328,17 @@ void TfrMain::ManualCommand(ManualAction action) {
 }
 
 void TfrMain::CheckSite() {
+  const ClientSettings client = runs_->ClientSettingsNow();
+  if (client.siteRoot.trimmed().isEmpty()) {
+    // Nothing to ask: the red line of a site that does not answer, and once a notice.
+    if (!siteUnsetTold_) {
+      siteUnsetTold_ = true;
+      Notify({NoticeEvent::SiteUnreachable, QString(), std::nullopt, QDateTime::currentSecsSinceEpoch(),
+              QStringLiteral("未设置站点地址 (site/root)")});
+    }
+    scheduler_.SiteCheckAnswered(false);
+    return;
+  }
   RunInBackground<bool>(
       this, [check = services_.checkSite, client = runs_->ClientSettingsNow()] { return check(client); },
       [this](bool reachable) { scheduler_.SiteCheckAnswered(reachable); });
