@@ -119,7 +119,11 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   if (!stopSignals.Installed()) {
     setup.err << "vantuo-cli: run: SIGTERM and SIGINT cannot be caught; a stop will not be clean\n";
   }
-  service.OnAllRunsEnded([&] { end(QStringLiteral("stopped: every run has ended (--once)"), kRan, false); });
+  bool allRunsEnded = false;
+  service.OnAllRunsEnded([&] {
+    allRunsEnded = reason.isEmpty();
+    end(QStringLiteral("stopped: every run has ended (--once)"), kRan, false);
+  });
   service.OnSiteDown([&] { end(QStringLiteral("stopped: the site does not answer (--once)"), kSiteDown, true); });
   RotateDaily(setup.logFile, &owner);
 
@@ -130,7 +134,7 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   // Stopped by a signal, the sends under way are abandoned; --once gives its
   // notices a first attempt as a one-off command does. Either way what is not
   // delivered stays queued for the next start.
-  if (request.once && status == kRan) {
+  if (allRunsEnded) {
     history.FinishNotices(kNoticeFinishMs);
   } else {
     history.StopNotices();
