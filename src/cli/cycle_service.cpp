@@ -1,6 +1,7 @@
 #include "cli/cycle_service.h"
 
 #include "games/built_in_games.h"
+#include "history/cycle_due.h"
 #include "session/site_session.h"
 
 #include <QDateTime>
@@ -69,6 +70,10 @@ bool CycleService::Prepare() {
 }
 
 void CycleService::Start() {
+  if (config_.keptDueTimes && !config_.once) {
+    scheduler_.SetKeptDueTimes(KeptCycleDue(*config_.keptDueTimes, RunKind::Parking),
+                               KeptCycleDue(*config_.keptDueTimes, RunKind::House));
+  }
   scheduler_.StartClock();
   scheduler_.StartTimers();
   scheduler_.StartupCheckDue();  // the first check at once, not after 10 s
@@ -185,6 +190,14 @@ void CycleService::Arm(RunKind kind) {
     scheduler_.ArmHouseCycle(options.houseLoop && !config_.once, options.houseLoopHours,
                              RunOptions::Ticked(options.houseOptions, 0));
   }
+  KeepDueTime(kind);
+}
+
+void CycleService::KeepDueTime(RunKind kind) {
+  if (!config_.keptDueTimes || config_.once) return;
+  const std::optional<qint64> due =
+      kind == RunKind::Parking ? scheduler_.ParkingDueAtMs() : scheduler_.HouseDueAtMs();
+  KeepCycleDue(*config_.keptDueTimes, kind, due);
 }
 
 void CycleService::Ended(RunKind kind) {

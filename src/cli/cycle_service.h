@@ -10,6 +10,7 @@
 // every run, and only read.
 
 #include "cli/console_host.h"
+#include "history/history_store.h"
 #include "games/run_threads.h"
 #include "run/worker_pool.h"
 #include "schedule/scheduler.h"
@@ -35,6 +36,9 @@ struct CycleServiceConfig {
   // Where the service's own notices go (the site down for long, a list that
   // cannot be read); called on the service's thread.
   std::function<void(const Notice&)> notify = nullptr;
+  // Where the cycles' due times are kept across restarts (real hours only:
+  // a scaled wait is no wall-clock time); null: not kept.
+  HistoryStore* keptDueTimes = nullptr;
 };
 
 // The timers the scheduler runs on (vantuo-cli: scaled ones; tests: their own).
@@ -96,6 +100,7 @@ class CycleService final : private SchedulerOwner {
   void Arm(RunKind kind);
   void Ended(RunKind kind);
   void Summarised(const RunSummary& summary);
+  void KeepDueTime(RunKind kind);
 
   ConsoleHost& host_;
   const Settings& settings_;

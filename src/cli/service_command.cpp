@@ -93,7 +93,8 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   QtSchedulerTimer startup;  // the site check every 10 s is no cycle wait
   CycleService service(host, clock, clock, setup.settings,
                        {setup.dataFolder, setup.client, setup.pauseScale, request.once,
-                        [&history](const Notice& notice) { history.store().Deliver(notice); }},
+                        [&history](const Notice& notice) { history.store().Deliver(notice); },
+                        request.cycleScale == 1.0 ? &history.store() : nullptr},
                        {second, parking, startup});
   if (!service.Prepare()) {
     setup.err << "vantuo-cli: run: no loop box is ticked in the saved run settings (settings set-parking, "

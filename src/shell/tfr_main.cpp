@@ -328,16 +328,12 @@ void TfrMain::ManualCommand(ManualAction action) {
 }
 
 void TfrMain::CheckSite() {
-  const ClientSettings client = runs_->ClientSettingsNow();
-  if (client.siteRoot.trimmed().isEmpty()) {
-    // Nothing to ask: the red line of a site that does not answer, and once a notice.
-    if (!siteUnsetTold_) {
-      siteUnsetTold_ = true;
-      Notify({NoticeEvent::SiteUnreachable, QString(), std::nullopt, QDateTime::currentSecsSinceEpoch(),
-              QStringLiteral("未设置站点地址 (site/root)")});
-    }
-    scheduler_.SiteCheckAnswered(false);
-    return;
+  // An empty site/root answers nothing (the red line as for any site that
+  // does not answer); it is also told once as a notice.
+  if (!siteUnsetTold_ && runs_->ClientSettingsNow().siteRoot.trimmed().isEmpty()) {
+    siteUnsetTold_ = true;
+    Notify({NoticeEvent::SiteUnreachable, QString(), std::nullopt, QDateTime::currentSecsSinceEpoch(),
+            QStringLiteral("未设置站点地址 (site/root)")});
   }
   RunInBackground<bool>(
       this, [check = services_.checkSite, client = runs_->ClientSettingsNow()] { return check(client); },
