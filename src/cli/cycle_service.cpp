@@ -1,7 +1,8 @@
 #include "cli/cycle_service.h"
 
-#include "games/built_in_games.h"
+#include "games/house/house_state.h"
 #include "history/cycle_due.h"
+#include "run/saved_options.h"
 #include "session/site_session.h"
 
 #include <QDateTime>
@@ -21,16 +22,14 @@ constexpr int kInitialHouseHours = 1;
 
 }  // namespace
 
-RunOptions ServiceRunOptions(const RunSettings& saved, qsizetype accountCount) {
+RunOptions ServiceRunOptions(const GameRegistry& games, const RunSettings& saved, qsizetype accountCount) {
+  const auto cycleOf = [&](RunKind kind, const CycleSettings& cycle, int initialHours, int mostHours) {
+    return CycleOptions{QVector<bool>(accountCount, true), games.TickedNames(kind, cycle.options), cycle.loop,
+                        LoopHours(cycle.loopText, initialHours, mostHours)};
+  };
   RunOptions options;
-  options.parkingAccounts = QVector<bool>(accountCount, true);
-  options.houseAccounts = QVector<bool>(accountCount, true);
-  options.parkingOptions = saved.parking.options;
-  options.houseOptions = saved.house.options;
-  options.parkingLoop = saved.parking.loop;
-  options.houseLoop = saved.house.loop;
-  options.parkingLoopHours = LoopHours(saved.parking.loopText, kInitialParkingHours, kMostParkingHours);
-  options.houseLoopHours = LoopHours(saved.house.loopText, kInitialHouseHours, kMostHouseHours);
+  options.cycles[RunKind::Parking] = cycleOf(RunKind::Parking, saved.parking, kInitialParkingHours, kMostParkingHours);
+  options.cycles[RunKind::House] = cycleOf(RunKind::House, saved.house, kInitialHouseHours, kMostHouseHours);
   return options;
 }
 
@@ -45,8 +44,10 @@ CycleService::CycleService(ConsoleHost& host, const Clock& schedulerClock, Clock
       stores_(storage_),
       workers_(std::make_unique<WorkerPool>(host, runClock, settings, config_.pauseScale)) {
   const GameEnvironment games{scheduler_.houseCycle(), workers_.get(), &stores_};
-  parkingRun_ = std::make_unique<TPostCarThread>(BuiltInGames(games), host, runClock, settings, config_.pauseScale);
-  houseRun_ = std::make_unique<THouseThread>(BuiltInGames(games), host, runClock, settings, config_.pauseScale);
+  lists_ = config_.games(games);
+  saved_ = BlankRunSettings(lists_);
+  parkingRun_ = std::make_unique<TPostCarThread>(config_.games(games), host, runClock, settings, config_.pauseScale);
+  houseRun_ = std::make_unique<THouseThread>(config_.games(games), host, runClock, settings, config_.pauseScale);
   // The hooks reach the scheduler on this thread while the run waits.
   host_.SetHooks({[this](RunKind kind) { handOver_.RunAndWait([this, kind] { Began(kind); }); },
                   [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Arm(kind); }); },
@@ -103,16 +104,16 @@ bool CycleService::ReadFresh(int status, const QString& path, ListState& state) 
 // The saved run settings, the accounts and the friend lists as they are now.
 // When any of them cannot be read (or has gone), the run logs in no one
 // rather than play on what was read before. With no saved run settings the
-// window's defaults stand, with the first option of each list ticked.
+// window's defaults stand, with the games' default ticks.
 void CycleService::ReadSavedState() {
   bool usable = true;
-  RunSettings saved;  // as the window's controls start
+  RunSettings saved = BlankRunSettings(lists_);  // as the window's controls start
   const int settingsStatus = LoadRunSettings(storage_, saved);
   usable = ReadFresh(settingsStatus, storage_.PathOf(kRunSettingsFileName), runSettingsState_) && usable;
   if (settingsStatus == kStorageDone) {
     saved_ = saved;
   } else if (settingsStatus == kStorageNoFile && runSettingsState_ == ListState::Missing) {
-    TickFirstOptions(saved);
+    TickDefaults(lists_, saved);
     saved_ = saved;
   }
   usable = ReadFresh(stores_.accounts.Load(), stores_.accounts.path(), listStates_[0]) && usable;
@@ -129,7 +130,7 @@ void CycleService::ReadSavedState() {
   const AccountList fresh = usable ? stores_.accounts.Snapshot() : AccountList();
   const qsizetype ticked = std::max(accounts_.count(), fresh.count());
   accounts_ = fresh;
-  RunOptions options = ServiceRunOptions(saved_, ticked);
+  RunOptions options = ServiceRunOptions(lists_, saved_, ticked);
   options.runMode = RunMode::Automatic;
   host_.SetOptions(options);
   host_.NoteSecrets(stores_.accounts.Snapshot().passwords);
@@ -184,11 +185,13 @@ void CycleService::Began(RunKind kind) {
 void CycleService::Arm(RunKind kind) {
   const RunOptions options = host_.Options();
   if (kind == RunKind::Parking) {
-    scheduler_.ArmParkingCycle(options.parkingLoop && !config_.once, options.parkingLoopHours);
+    const CycleOptions parking = options.Of(RunKind::Parking);
+    scheduler_.ArmParkingCycle(parking.loop && !config_.once, parking.loopHours);
   }
   if (kind == RunKind::House) {
-    scheduler_.ArmHouseCycle(options.houseLoop && !config_.once, options.houseLoopHours,
-                             RunOptions::Ticked(options.houseOptions, 0));
+    const CycleOptions house = options.Of(RunKind::House);
+    scheduler_.ArmHouseCycle(house.loop && !config_.once, house.loopHours,
+                             options.Ticked(RunKind::House, house_options::kMoveHouse));
   }
   KeepDueTime(kind);
 }

@@ -10,6 +10,7 @@
 // every run, and only read.
 
 #include "cli/console_host.h"
+#include "games/built_in_games.h"
 #include "history/history_store.h"
 #include "games/run_threads.h"
 #include "run/worker_pool.h"
@@ -29,6 +30,7 @@
 namespace vantuo::cli {
 
 struct CycleServiceConfig {
+  GameList games = &BuiltInGames;
   QString dataFolder;
   ClientSettings client;
   double pauseScale = 1.0;
@@ -116,6 +118,7 @@ class CycleService final : private SchedulerOwner {
   bool siteChecked_ = false;
   ListState runSettingsState_ = ListState::Unknown;
   std::array<ListState, 5> listStates_{};  // accounts, then the four friend lists
+  GameRegistry lists_;  // the option lists: their positions and defaults
   std::function<void()> allRunsEnded_;
   std::function<void()> siteDown_;
   std::unique_ptr<WorkerPool> workers_;
@@ -125,6 +128,6 @@ class CycleService final : private SchedulerOwner {
 
 // The options a run of the service reads: every account ticked (as the window
 // ticks them at start), the saved option ticks, loop boxes and hours.
-RunOptions ServiceRunOptions(const RunSettings& saved, qsizetype accountCount);
+RunOptions ServiceRunOptions(const GameRegistry& games, const RunSettings& saved, qsizetype accountCount);
 
 }  // namespace vantuo::cli
