@@ -1,6 +1,7 @@
 #include "cli/cycle_service.h"
 
 #include "games/house/house_state.h"
+#include "history/cycle_due.h"
 #include "run/saved_options.h"
 #include "session/site_session.h"
 
@@ -70,6 +71,10 @@ bool CycleService::Prepare() {
 }
 
 void CycleService::Start() {
+  if (config_.keptDueTimes && !config_.once) {
+    scheduler_.SetKeptDueTimes(KeptCycleDue(*config_.keptDueTimes, RunKind::Parking),
+                               KeptCycleDue(*config_.keptDueTimes, RunKind::House));
+  }
   scheduler_.StartClock();
   scheduler_.StartTimers();
   scheduler_.StartupCheckDue();  // the first check at once, not after 10 s
@@ -188,6 +193,14 @@ void CycleService::Arm(RunKind kind) {
     scheduler_.ArmHouseCycle(house.loop && !config_.once, house.loopHours,
                              options.Ticked(RunKind::House, house_options::kMoveHouse));
   }
+  KeepDueTime(kind);
+}
+
+void CycleService::KeepDueTime(RunKind kind) {
+  if (!config_.keptDueTimes || config_.once) return;
+  const std::optional<qint64> due =
+      kind == RunKind::Parking ? scheduler_.ParkingDueAtMs() : scheduler_.HouseDueAtMs();
+  KeepCycleDue(*config_.keptDueTimes, kind, due);
 }
 
 void CycleService::Ended(RunKind kind) {

@@ -11,6 +11,7 @@
 
 #include "cli/console_host.h"
 #include "games/built_in_games.h"
+#include "history/history_store.h"
 #include "games/run_threads.h"
 #include "run/worker_pool.h"
 #include "schedule/scheduler.h"
@@ -37,6 +38,9 @@ struct CycleServiceConfig {
   // Where the service's own notices go (the site down for long, a list that
   // cannot be read); called on the service's thread.
   std::function<void(const Notice&)> notify = nullptr;
+  // Where the cycles' due times are kept across restarts (real hours only:
+  // a scaled wait is no wall-clock time); null: not kept.
+  HistoryStore* keptDueTimes = nullptr;
 };
 
 // The timers the scheduler runs on (vantuo-cli: scaled ones; tests: their own).
@@ -98,6 +102,7 @@ class CycleService final : private SchedulerOwner {
   void Arm(RunKind kind);
   void Ended(RunKind kind);
   void Summarised(const RunSummary& summary);
+  void KeepDueTime(RunKind kind);
 
   ConsoleHost& host_;
   const Settings& settings_;
@@ -111,9 +116,9 @@ class CycleService final : private SchedulerOwner {
   AccountList accounts_;
   bool stopping_ = false;
   bool siteChecked_ = false;
-  GameRegistry lists_;  // the option lists: their positions and defaults
   ListState runSettingsState_ = ListState::Unknown;
   std::array<ListState, 5> listStates_{};  // accounts, then the four friend lists
+  GameRegistry lists_;  // the option lists: their positions and defaults
   std::function<void()> allRunsEnded_;
   std::function<void()> siteDown_;
   std::unique_ptr<WorkerPool> workers_;

@@ -93,7 +93,8 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   QtSchedulerTimer startup;  // the site check every 10 s is no cycle wait
   CycleService service(host, clock, clock, setup.settings,
                        {setup.games, setup.dataFolder, setup.client, setup.pauseScale, request.once,
-                        [&history](const Notice& notice) { history.store().Deliver(notice); }},
+                        [&history](const Notice& notice) { history.store().Deliver(notice); },
+                        request.cycleScale == 1.0 ? &history.store() : nullptr},
                        {second, parking, startup});
   if (!service.Prepare()) {
     setup.err << "vantuo-cli: run: no loop box is ticked in the saved run settings (settings set-parking, "
@@ -119,7 +120,11 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   if (!stopSignals.Installed()) {
     setup.err << "vantuo-cli: run: SIGTERM and SIGINT cannot be caught; a stop will not be clean\n";
   }
-  service.OnAllRunsEnded([&] { end(QStringLiteral("stopped: every run has ended (--once)"), kRan, false); });
+  bool allRunsEnded = false;
+  service.OnAllRunsEnded([&] {
+    allRunsEnded = reason.isEmpty();
+    end(QStringLiteral("stopped: every run has ended (--once)"), kRan, false);
+  });
   service.OnSiteDown([&] { end(QStringLiteral("stopped: the site does not answer (--once)"), kSiteDown, true); });
   RotateDaily(setup.logFile, &owner);
 
@@ -130,7 +135,7 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   // Stopped by a signal, the sends under way are abandoned; --once gives its
   // notices a first attempt as a one-off command does. Either way what is not
   // delivered stays queued for the next start.
-  if (request.once && status == kRan) {
+  if (allRunsEnded) {
     history.FinishNotices(kNoticeFinishMs);
   } else {
     history.StopNotices();

@@ -118,6 +118,14 @@ const QVector<SchemaStep>& HistorySchemaSteps() {
                           " SELECT 'generic', event, account, sent_at FROM webhook_sends"),
            QStringLiteral("DROP TABLE webhook_sends"),
        }},
+      {3,
+       {
+           // When each cycle of the service falls due next, by the wall
+           // clock (Unix milliseconds): a restart keeps it.
+           QStringLiteral("CREATE TABLE cycle_due ("
+                          " kind TEXT PRIMARY KEY,"
+                          " due_at INTEGER NOT NULL) WITHOUT ROWID"),
+       }},
   };
   return steps;
 }

@@ -305,13 +305,38 @@ void Scheduler::ApplyStartupOptions() {
   const StartupOptions options = owner_.ReadStartupOptions();
   if (options.autoCar && view_.parkingControlsEnabled && view_.parkingButtonCaption == kAutoStartCaption) {
     owner_.SelectPage(kAutoPage);
-    ParkingAutoClicked();
+    if (keptParkingDue_ && *keptParkingDue_ > WallMs()) {
+      ArmParkingUntil(*keptParkingDue_);
+    } else {
+      ParkingAutoClicked();
+    }
   }
   if (options.autoHouse && view_.houseButtonEnabled && view_.houseButtonCaption == kAutoStartCaption) {
     owner_.SelectPage(kHousePage);
-    HouseAutoClicked();
+    if (keptHouseDue_ && *keptHouseDue_ > WallMs()) {
+      ArmHouseUntil(*keptHouseDue_);
+    } else {
+      HouseAutoClicked();
+    }
   }
   if (options.autoMin) owner_.HideToTray();
+}
+
+void Scheduler::ArmParkingUntil(qint64 dueMs) {
+  const qint64 leftMs = dueMs - WallMs();
+  parkingTimer_.Start(leftMs);
+  parkingCountdown_ = static_cast<int>((leftMs + 999) / 1000);
+  parkingDueAt_ = dueMs;
+  view_.parkingButtonCaption = kAutoStopCaption;
+}
+
+// The cycle goes on where the earlier start left it: its first run is behind.
+void Scheduler::ArmHouseUntil(qint64 dueMs) {
+  houseCycle_.StartCycle();
+  houseCycle_.MarkSynced();
+  houseCountdown_ = static_cast<int>((dueMs - WallMs() + 999) / 1000);
+  houseDueAt_ = dueMs;
+  view_.houseButtonCaption = kAutoStopCaption;
 }
 
 void Scheduler::RefreshControls() {

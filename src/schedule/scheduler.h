@@ -102,6 +102,16 @@ class Scheduler {
   void ParkingTimerExpired();
   void StartupCheckDue();
 
+  // Due times an earlier start kept (Unix ms, wall clock): once the site
+  // answers, a cycle whose kept time is still ahead is armed for what is
+  // left instead of running at once; one that fell due meanwhile runs once.
+  void SetKeptDueTimes(std::optional<qint64> parkingMs, std::optional<qint64> houseMs) {
+    keptParkingDue_ = parkingMs;
+    keptHouseDue_ = houseMs;
+  }
+  std::optional<qint64> ParkingDueAtMs() const { return parkingDueAt_; }
+  std::optional<qint64> HouseDueAtMs() const { return houseDueAt_; }
+
   // notify/site_down_after_s: how long the site may not answer before it is a notice.
   void SetSiteDownAfter(qint64 seconds) { siteWatch_ = SiteWatch(seconds); }
 
@@ -151,6 +161,9 @@ class Scheduler {
   void Changed();
   void Tell(const std::optional<Notice>& notice);
   qint64 WallMs() const;
+  // Arms a cycle for the rest of a kept due time, without a run first.
+  void ArmParkingUntil(qint64 dueMs);
+  void ArmHouseUntil(qint64 dueMs);
   // The seconds left until dueAt by the wall clock, when it is set.
   std::optional<qint64> WallSecondsLeft(const std::optional<qint64>& dueAt) const;
 
@@ -181,6 +194,8 @@ class Scheduler {
   // tick, and the countdowns never show more than the wall clock leaves.
   std::optional<qint64> parkingDueAt_;
   std::optional<qint64> houseDueAt_;
+  std::optional<qint64> keptParkingDue_;
+  std::optional<qint64> keptHouseDue_;
 };
 
 }  // namespace vantuo

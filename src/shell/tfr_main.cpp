@@ -20,6 +20,7 @@
 #include "shell/tray_controller.h"
 #include "storage/run_settings.h"
 
+#include <QDateTime>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -322,6 +323,13 @@ void TfrMain::ManualCommand(ManualAction action) {
 }
 
 void TfrMain::CheckSite() {
+  // An empty site/root answers nothing (the red line as for any site that
+  // does not answer); it is also told once as a notice.
+  if (!siteUnsetTold_ && runs_->ClientSettingsNow().siteRoot.trimmed().isEmpty()) {
+    siteUnsetTold_ = true;
+    Notify({NoticeEvent::SiteUnreachable, QString(), std::nullopt, QDateTime::currentSecsSinceEpoch(),
+            QStringLiteral("未设置站点地址 (site/root)")});
+  }
   RunInBackground<bool>(
       this, [check = services_.checkSite, client = runs_->ClientSettingsNow()] { return check(client); },
       [this](bool reachable) { scheduler_.SiteCheckAnswered(reachable); });

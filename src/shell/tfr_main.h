@@ -128,6 +128,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
 
   AccountList accountsShown_;
   bool exitRequested_ = false;
+  bool siteUnsetTold_ = false;  // the notice of an empty site/root, once
 
   MainWindowWidgets ui_;
   std::array<QWidget*, kMenuWindowCount> windows_{};  // indexed by Window

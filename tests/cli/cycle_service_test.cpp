@@ -5,6 +5,7 @@
 #include "cli/cycle_service.h"
 #include "demosite/demo_site.h"
 #include "demosite/house_game.h"
+#include "history/history_store.h"
 #include "run/saved_options.h"
 #include "logs/log_file.h"
 #include "schedule/scaled_scheduler_timer.h"
@@ -334,6 +335,46 @@ TEST(CycleService, AnAccountListGoneOrUnreadableMeansNoLogInAndOneNotice) {
     EXPECT_EQ(notices.at(0).reason, deleted ? QStringLiteral("user.db 已不存在，本次不登录任何帐户")
                                             : QStringLiteral("user.db 无法读取，本次不登录任何帐户"));
   }
+}
+
+// The parking cycle's due time is kept in the history: a start before it
+// arms the cycle for what is left (no run at once), a start after it runs
+// the cycle once at once.
+TEST(CycleService, ARestartKeepsTheDueTimeOfTheParkingCycle) {
+  ServiceRig rig(2);
+  ASSERT_TRUE(rig.ready());
+  rig.SaveCycles(QStringLiteral("1"), true, QStringLiteral("1"), false);
+  HistoryStore history(rig.DataFolder());
+  const auto start = [&](const QTime& at, const std::function<void(Scheduler&, TestClock&)>& check) {
+    ConsoleHost host(rig.out, LogFormat::Text);
+    TestClock clock{QDateTime(QDate(2024, 5, 1), at)};
+    TestTimer second{clock}, parking{clock}, startup{clock};
+    CycleServiceConfig config = rig.Config();
+    config.keptDueTimes = &history;
+    CycleService service(host, clock, rig.runClock, rig.settings, config, {second, parking, startup});
+    ASSERT_TRUE(service.Prepare());
+    service.Start();
+    check(service.scheduler(), clock);
+    service.RequestStop();
+    service.Close();
+  };
+  start(QTime(10, 0, 0), [](Scheduler& scheduler, TestClock&) {
+    ASSERT_TRUE(scheduler.ParkingBusy());  // the first start runs the cycle at once
+    ASSERT_TRUE(ProcessUntil([&] { return !scheduler.ParkingBusy(); }));
+  });
+  start(QTime(10, 20, 0), [](Scheduler& scheduler, TestClock& clock) {
+    EXPECT_FALSE(scheduler.ParkingBusy());  // due at 11:00: not yet
+    EXPECT_NEAR(scheduler.ParkingCountdown(), 40 * 60, 2);
+    clock.Advance(40 * 60 * 1000 - 2000);
+    EXPECT_FALSE(scheduler.ParkingBusy());
+    clock.Advance(3000);
+    ASSERT_TRUE(scheduler.ParkingBusy());
+    ASSERT_TRUE(ProcessUntil([&] { return !scheduler.ParkingBusy(); }));
+  });
+  start(QTime(16, 0, 0), [](Scheduler& scheduler, TestClock&) {
+    EXPECT_TRUE(scheduler.ParkingBusy());  // fell due while stopped: once, at once
+    ASSERT_TRUE(ProcessUntil([&] { return !scheduler.ParkingBusy(); }));
+  });
 }
 
 }  // namespace
