@@ -1,8 +1,11 @@
 #include "cli/cycle_service.h"
 
-#include "games/built_in_games.h"
+#include "games/house/house_state.h"
+#include "run/saved_options.h"
 #include "session/site_session.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,16 +21,14 @@ constexpr int kInitialHouseHours = 1;
 
 }  // namespace
 
-RunOptions ServiceRunOptions(const RunSettings& saved, qsizetype accountCount) {
+RunOptions ServiceRunOptions(const GameRegistry& games, const RunSettings& saved, qsizetype accountCount) {
+  const auto cycleOf = [&](RunKind kind, const CycleSettings& cycle, int initialHours, int mostHours) {
+    return CycleOptions{QVector<bool>(accountCount, true), games.TickedNames(kind, cycle.options), cycle.loop,
+                        LoopHours(cycle.loopText, initialHours, mostHours)};
+  };
   RunOptions options;
-  options.parkingAccounts = QVector<bool>(accountCount, true);
-  options.houseAccounts = QVector<bool>(accountCount, true);
-  options.parkingOptions = saved.parking.options;
-  options.houseOptions = saved.house.options;
-  options.parkingLoop = saved.parking.loop;
-  options.houseLoop = saved.house.loop;
-  options.parkingLoopHours = LoopHours(saved.parking.loopText, kInitialParkingHours, kMostParkingHours);
-  options.houseLoopHours = LoopHours(saved.house.loopText, kInitialHouseHours, kMostHouseHours);
+  options.cycles[RunKind::Parking] = cycleOf(RunKind::Parking, saved.parking, kInitialParkingHours, kMostParkingHours);
+  options.cycles[RunKind::House] = cycleOf(RunKind::House, saved.house, kInitialHouseHours, kMostHouseHours);
   return options;
 }
 
@@ -42,12 +43,18 @@ CycleService::CycleService(ConsoleHost& host, const Clock& schedulerClock, Clock
       stores_(storage_),
       workers_(std::make_unique<WorkerPool>(host, runClock, settings, config_.pauseScale)) {
   const GameEnvironment games{scheduler_.houseCycle(), workers_.get(), &stores_};
-  parkingRun_ = std::make_unique<TPostCarThread>(BuiltInGames(games), host, runClock, settings, config_.pauseScale);
-  houseRun_ = std::make_unique<THouseThread>(BuiltInGames(games), host, runClock, settings, config_.pauseScale);
+  lists_ = config_.games(games);
+  saved_ = BlankRunSettings(lists_);
+  parkingRun_ = std::make_unique<TPostCarThread>(config_.games(games), host, runClock, settings, config_.pauseScale);
+  houseRun_ = std::make_unique<THouseThread>(config_.games(games), host, runClock, settings, config_.pauseScale);
   // The hooks reach the scheduler on this thread while the run waits.
   host_.SetHooks({[this](RunKind kind) { handOver_.RunAndWait([this, kind] { Began(kind); }); },
                   [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Arm(kind); }); },
-                  [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Ended(kind); }); }});
+                  [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Ended(kind); }); },
+                  [this](const RunSummary& summary) {
+                    handOver_.RunAndWait([this, summary] { Summarised(summary); });
+                  }});
+  scheduler_.SetSiteDownAfter(settings.Number(keys::kNotifySiteDownAfterS));
 }
 
 CycleService::~CycleService() {
@@ -57,11 +64,6 @@ CycleService::~CycleService() {
 }
 
 bool CycleService::Prepare() {
-  // A friend list that cannot be read stays empty, as in the window.
-  stores_.slaveWhitelist.Load();
-  stores_.bitePriority.Load();
-  stores_.biteRest.Load();
-  stores_.biteShield.Load();
   ReadSavedState();
   const StartupOptions cycles = ReadStartupOptions();
   return cycles.autoCar || cycles.autoHouse;
@@ -73,26 +75,60 @@ void CycleService::Start() {
   scheduler_.StartupCheckDue();  // the first check at once, not after 10 s
 }
 
-// The saved run settings and the accounts as they are now; what cannot be
-// read keeps what was read before (at the start: the window's defaults, with
-// the first option of each list ticked).
+// One list's read at a run's start: true when the run may use what it holds.
+// A list that cannot be read, or that was read before and has gone, is
+// emptied and told once, when it turns so; a list that never was is empty.
+bool CycleService::ReadFresh(int status, const QString& path, ListState& state) {
+  const ListState before = state;
+  if (status == kStorageDone) {
+    state = ListState::Read;
+  } else if (status == kStorageNoFile && before != ListState::Read && before != ListState::Trouble) {
+    state = ListState::Missing;
+  } else {
+    state = ListState::Trouble;
+  }
+  if (state == ListState::Trouble && before != ListState::Trouble) {
+    const QString file = QFileInfo(path).fileName();
+    const QString reason = status == kStorageNoFile ? file + QStringLiteral(" 已不存在，本次不登录任何帐户")
+                                                    : file + QStringLiteral(" 无法读取，本次不登录任何帐户");
+    Notify({NoticeEvent::ListUnreadable, QString(), std::nullopt, QDateTime::currentSecsSinceEpoch(), reason});
+  }
+  return state != ListState::Trouble;
+}
+
+// The saved run settings, the accounts and the friend lists as they are now.
+// When any of them cannot be read (or has gone), the run logs in no one
+// rather than play on what was read before. With no saved run settings the
+// window's defaults stand, with the games' default ticks.
 void CycleService::ReadSavedState() {
-  RunSettings saved;  // as the window's controls start
-  if (LoadRunSettings(storage_, saved) == kStorageDone) {
+  bool usable = true;
+  RunSettings saved = BlankRunSettings(lists_);  // as the window's controls start
+  const int settingsStatus = LoadRunSettings(storage_, saved);
+  usable = ReadFresh(settingsStatus, storage_.PathOf(kRunSettingsFileName), runSettingsState_) && usable;
+  if (settingsStatus == kStorageDone) {
     saved_ = saved;
-  } else if (!settingsRead_) {
-    TickFirstOptions(saved);
+  } else if (settingsStatus == kStorageNoFile && runSettingsState_ == ListState::Missing) {
+    TickDefaults(lists_, saved);
     saved_ = saved;
   }
-  settingsRead_ = true;
-  stores_.accounts.Load();
+  usable = ReadFresh(stores_.accounts.Load(), stores_.accounts.path(), listStates_[0]) && usable;
+  usable = ReadFresh(stores_.slaveWhitelist.Load(), stores_.slaveWhitelist.path(), listStates_[1]) && usable;
+  usable = ReadFresh(stores_.bitePriority.Load(), stores_.bitePriority.path(), listStates_[2]) && usable;
+  usable = ReadFresh(stores_.biteRest.Load(), stores_.biteRest.path(), listStates_[3]) && usable;
+  usable = ReadFresh(stores_.biteShield.Load(), stores_.biteShield.path(), listStates_[4]) && usable;
+  if (listStates_[0] != ListState::Read) stores_.accounts.Replace({});
+  if (listStates_[1] != ListState::Read) stores_.slaveWhitelist.Replace({});
+  if (listStates_[2] != ListState::Read) stores_.bitePriority.Replace({});
+  if (listStates_[3] != ListState::Read) stores_.biteRest.Replace({});
+  if (listStates_[4] != ListState::Read) stores_.biteShield.Replace({});
   // A run still walking a longer list keeps every account ticked.
-  const qsizetype ticked = std::max(accounts_.count(), stores_.accounts.Snapshot().count());
-  accounts_ = stores_.accounts.Snapshot();
-  RunOptions options = ServiceRunOptions(saved_, ticked);
+  const AccountList fresh = usable ? stores_.accounts.Snapshot() : AccountList();
+  const qsizetype ticked = std::max(accounts_.count(), fresh.count());
+  accounts_ = fresh;
+  RunOptions options = ServiceRunOptions(lists_, saved_, ticked);
   options.runMode = RunMode::Automatic;
   host_.SetOptions(options);
-  host_.NoteSecrets(accounts_.passwords);
+  host_.NoteSecrets(stores_.accounts.Snapshot().passwords);
 }
 
 StartupOptions CycleService::ReadStartupOptions() {
@@ -144,11 +180,13 @@ void CycleService::Began(RunKind kind) {
 void CycleService::Arm(RunKind kind) {
   const RunOptions options = host_.Options();
   if (kind == RunKind::Parking) {
-    scheduler_.ArmParkingCycle(options.parkingLoop && !config_.once, options.parkingLoopHours);
+    const CycleOptions parking = options.Of(RunKind::Parking);
+    scheduler_.ArmParkingCycle(parking.loop && !config_.once, parking.loopHours);
   }
   if (kind == RunKind::House) {
-    scheduler_.ArmHouseCycle(options.houseLoop && !config_.once, options.houseLoopHours,
-                             RunOptions::Ticked(options.houseOptions, 0));
+    const CycleOptions house = options.Of(RunKind::House);
+    scheduler_.ArmHouseCycle(house.loop && !config_.once, house.loopHours,
+                             options.Ticked(RunKind::House, house_options::kMoveHouse));
   }
 }
 
@@ -157,6 +195,16 @@ void CycleService::Ended(RunKind kind) {
   if (kind == RunKind::House) scheduler_.EndHouseRun();
   const bool idle = !scheduler_.ParkingBusy() && !scheduler_.HouseBusy();
   if (config_.once && idle && allRunsEnded_) allRunsEnded_();
+}
+
+// A run in which some log-in succeeded saw the site answer; one in which
+// every log-in failed counts as the site not answering.
+void CycleService::Summarised(const RunSummary& summary) {
+  if (summary.accountsServed > 0) scheduler_.LoginsAnswered(summary.loginsFailed < summary.accountsServed);
+}
+
+void CycleService::Notify(const Notice& notice) {
+  if (config_.notify) config_.notify(notice);
 }
 
 void CycleService::RequestStop() {

@@ -10,6 +10,7 @@
 // every run, and only read.
 
 #include "cli/console_host.h"
+#include "games/built_in_games.h"
 #include "games/run_threads.h"
 #include "run/worker_pool.h"
 #include "schedule/scheduler.h"
@@ -20,16 +21,22 @@
 
 #include <QObject>
 
+#include <array>
+
 #include <functional>
 #include <memory>
 
 namespace vantuo::cli {
 
 struct CycleServiceConfig {
+  GameList games = &BuiltInGames;
   QString dataFolder;
   ClientSettings client;
   double pauseScale = 1.0;
   bool once = false;  // each cycle runs once; nothing is armed
+  // Where the service's own notices go (the site down for long, a list that
+  // cannot be read); called on the service's thread.
+  std::function<void(const Notice&)> notify = nullptr;
 };
 
 // The timers the scheduler runs on (vantuo-cli: scaled ones; tests: their own).
@@ -81,12 +88,16 @@ class CycleService final : private SchedulerOwner {
   void HideToTray() override {}
   void Log(const QString& text, int channel, LogColor color) override;
   void SchedulerChanged() override {}
+  void Notify(const Notice& notice) override;
 
+  enum class ListState { Unknown, Read, Missing, Trouble };
   void ReadSavedState();
+  bool ReadFresh(int status, const QString& path, ListState& state);
   bool Launch(GameRunThread& run, RunKind kind);
   void Began(RunKind kind);
   void Arm(RunKind kind);
   void Ended(RunKind kind);
+  void Summarised(const RunSummary& summary);
 
   ConsoleHost& host_;
   const Settings& settings_;
@@ -100,7 +111,9 @@ class CycleService final : private SchedulerOwner {
   AccountList accounts_;
   bool stopping_ = false;
   bool siteChecked_ = false;
-  bool settingsRead_ = false;
+  GameRegistry lists_;  // the option lists: their positions and defaults
+  ListState runSettingsState_ = ListState::Unknown;
+  std::array<ListState, 5> listStates_{};  // accounts, then the four friend lists
   std::function<void()> allRunsEnded_;
   std::function<void()> siteDown_;
   std::unique_ptr<WorkerPool> workers_;
@@ -110,6 +123,6 @@ class CycleService final : private SchedulerOwner {
 
 // The options a run of the service reads: every account ticked (as the window
 // ticks them at start), the saved option ticks, loop boxes and hours.
-RunOptions ServiceRunOptions(const RunSettings& saved, qsizetype accountCount);
+RunOptions ServiceRunOptions(const GameRegistry& games, const RunSettings& saved, qsizetype accountCount);
 
 }  // namespace vantuo::cli

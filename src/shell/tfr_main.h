@@ -83,6 +83,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   void HideToTray() override;
   void Log(const QString& text, int channel, LogColor color) override;
   void SchedulerChanged() override;
+  void Notify(const Notice& notice) override;
 
   QString MakerHome() const;
   void BuildWindow();
@@ -118,6 +119,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   QtSchedulerTimer parkingTimer_;
   QtSchedulerTimer startupTimer_;
   Scheduler scheduler_;
+  const GameRegistry lists_;  // the option lists: captions, positions, default ticks; never run
   std::unique_ptr<RunController> runs_;
   std::unique_ptr<MakerNotices> makerNotices_;  // waits for its workers before runs_ goes
   OptionsPresenter* options_ = nullptr;

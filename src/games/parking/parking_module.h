@@ -5,22 +5,18 @@
 // account's cars.
 
 #include "games/parking/parking_state.h"
+#include "run/game_environment.h"
 #include "run/game_module.h"
 
 #include <memory>
 
 namespace vantuo {
 
-// The option ticks of the parking run (clbFn), by index.
+// The names of the parking game's options on the parking run's list.
 namespace parking_options {
-inline constexpr int kPark = 0;
-inline constexpr int kTicket = 1;
-inline constexpr int kProtectMainAccount = 2;
-inline constexpr int kRefuel = 3;
-inline constexpr int kStartRaces = 4;
-inline constexpr int kFriendTrading = 5;
-inline constexpr int kWhitelistOnly = 6;
-inline constexpr int kCount = 7;
+inline constexpr QLatin1String kPark{"parking.park"};
+inline constexpr QLatin1String kTicket{"parking.ticket"};
+inline constexpr QLatin1String kProtectMainAccount{"parking.protect-main"};
 }  // namespace parking_options
 
 const AppEntry& ParkingApp();
@@ -28,5 +24,8 @@ const AppEntry& ParkingApp();
 // state (tokens, the main account's uid) is kept from run to run; it is
 // touched only by the run's thread while a run is active.
 GameModule ParkingModule(std::shared_ptr<ParkingState> state = std::make_shared<ParkingState>());
+
+// The module as this program registers it (src/games/CMakeLists.txt).
+GameModule ParkingGame(const GameEnvironment& environment);
 
 }  // namespace vantuo

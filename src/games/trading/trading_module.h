@@ -5,10 +5,17 @@
 // slot of the turn, after the races and before refuelling, and enters the
 // friend-trading application first when applications are added automatically.
 
+#include "run/game_environment.h"
 #include "run/game_module.h"
 #include "storage/list_stores.h"
 
 namespace vantuo {
+
+// The names of the trading game's options on the parking run's list.
+namespace trading_options {
+inline constexpr QLatin1String kFriendTrading{"trading.friend-trading"};
+inline constexpr QLatin1String kWhitelistOnly{"trading.whitelist-only"};
+}  // namespace trading_options
 
 const AppEntry& FriendTradingApp();
 
@@ -22,5 +29,8 @@ struct TradingSteps {
 GameModule TradingModule(SlaveWhitelistStore* whitelist);
 // The same rows with the pass given; an empty pass is not played.
 GameModule TradingModule(TradingSteps steps);
+
+// The module as this program registers it (src/games/CMakeLists.txt).
+GameModule TradingGame(const GameEnvironment& environment);
 
 }  // namespace vantuo
