@@ -4,6 +4,7 @@
 #include "history/webhook_sink.h"
 #include "demosite/demo_launch.h"
 #include "shell/about_window.h"
+#include "shell/qt_translations.h"
 #include "shell/single_instance.h"
 #include "shell/tfr_bite1.h"
 #include "shell/tfr_config.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
   QApplication::setQuitOnLastWindowClosed(false);  // the window lives on in the tray
   QApplication::setFont(SongFont(12));
+  InstallQtTranslations(app);
   ProgramOptions options = ParseOptions(app);
   std::unique_ptr<DemoLaunch> demo;
   if (options.demo && !(demo = StartDemo(options))) {
@@ -120,6 +122,7 @@ int main(int argc, char** argv) {
   services.history = &history;
   const QString startupOptionsFile = demoFolder ? QDir(dataFolder).filePath(QStringLiteral("startup.ini")) : QString();
   services.startupOptionsFile = startupOptionsFile;
+  services.placesFile = QDir(dataFolder).filePath(QStringLiteral("places.ini"));
   if (demo) services.discoverProxy = [] { return ProxySettings{}; };  // the demo site is on this computer
   services.logFile = &logFile;
   services.makeRun = [&runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,

@@ -2,6 +2,8 @@
 
 #include "run/run_host.h"
 
+#include <algorithm>
+
 namespace vantuo {
 
 namespace {
@@ -58,11 +60,60 @@ void Scheduler::StartTimers() {
 }
 
 void Scheduler::Tick() {
+  if (hidden_) {
+    CatchUp();
+    Changed();  // schedules the next wake
+    return;
+  }
+  TickOneSecond();
+  Changed();
+}
+
+void Scheduler::TickOneSecond() {
   AdvanceClock();
   ShowParkingCountdown();
   ShowHouseCountdown();
   Blink();
+}
+
+qint64 Scheduler::NowMs() const { return clock_.LocalTime().toMSecsSinceEpoch(); }
+
+void Scheduler::SetHidden(bool hidden) {
+  if (hidden == hidden_) return;
+  if (hidden) {
+    hidden_ = true;
+    tickBaseMs_ = NowMs();
+    if (startupTimer_.IsActive()) startupTimer_.Start(qint64{kHiddenWakeSeconds} * 1000);
+    Changed();
+    return;
+  }
+  CatchUp();
+  hidden_ = false;
+  secondTimer_.Start(kTickMs);
+  if (startupTimer_.IsActive()) startupTimer_.Start(kStartupCheckMs);
   Changed();
+}
+
+// The whole seconds gone by since the last tick, one by one, as the shown
+// window would have ticked them (a clock set back counts none).
+void Scheduler::CatchUp() {
+  if (catchingUp_) return;
+  catchingUp_ = true;
+  const qint64 seconds = std::max<qint64>(0, (NowMs() - tickBaseMs_) / 1000);
+  tickBaseMs_ = seconds > 0 ? tickBaseMs_ + seconds * 1000 : std::min(tickBaseMs_, NowMs());
+  for (qint64 i = 0; i < seconds; ++i) TickOneSecond();
+  catchingUp_ = false;
+}
+
+// The next wake: the next second while a run is active, else the tick on
+// which the house run or the clock query falls, a minute at most.
+void Scheduler::ScheduleHiddenWake() {
+  qint64 seconds = kHiddenWakeSeconds;
+  if (parkingBusy_ || houseBusy_) seconds = 1;
+  if (houseCountdown_ > 0) seconds = std::min<qint64>(seconds, houseCountdown_);
+  seconds = std::min<qint64>(seconds, std::max(1, kClockQueryTicks - clockTicks_));
+  const qint64 sinceBase = std::max<qint64>(0, NowMs() - tickBaseMs_);
+  secondTimer_.Start(std::max<qint64>(1, seconds * 1000 - sinceBase));
 }
 
 // The clock goes on by one second per tick; every 600 ticks the time server is
@@ -281,6 +332,14 @@ void Scheduler::RefreshControls() {
   view_.settingsMenuEnabled = !parkingBusy_ && !houseBusy_;
 }
 
-void Scheduler::Changed() { owner_.SchedulerChanged(); }
+// While hidden every change catches up first (a run's hooks may arm a
+// countdown) and then sets the next wake.
+void Scheduler::Changed() {
+  if (hidden_ && !catchingUp_) {
+    CatchUp();
+    ScheduleHiddenWake();
+  }
+  owner_.SchedulerChanged();
+}
 
 }  // namespace vantuo

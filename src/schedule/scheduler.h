@@ -80,6 +80,9 @@ class Scheduler {
   static constexpr int kStartupCheckMs = 10000;
   static constexpr int kClockQueryTicks = 600;
   static constexpr int kHouseStopped = -1;
+  // The longest the tick sleeps while the window is hidden and no run is
+  // active, and the start-up check's interval meanwhile.
+  static constexpr int kHiddenWakeSeconds = 60;
 
   Scheduler(SchedulerOwner& owner, const Clock& clock, SchedulerTimer& secondTimer,
             SchedulerTimer& parkingTimer, SchedulerTimer& startupTimer);
@@ -91,6 +94,14 @@ class Scheduler {
   void StartClock();
   // The one-second tick and the start-up check every 10 s.
   void StartTimers();
+
+  // The window is hidden (in the tray or minimised) or shown again. Hidden
+  // and with no run active, the tick sleeps until something comes due (the
+  // house run's start, the clock query), a minute at most, and then catches
+  // up the seconds the clock says have gone by; while a run is active it
+  // ticks every second (the tray icon blinks). Shown, it ticks every second.
+  void SetHidden(bool hidden);
+  bool Hidden() const { return hidden_; }
 
   // Timer events.
   void Tick();
@@ -131,6 +142,10 @@ class Scheduler {
  private:
   void StartAutomaticParkingRun();
   void StartCycleHouseRun();
+  void TickOneSecond();
+  void CatchUp();
+  void ScheduleHiddenWake();
+  qint64 NowMs() const;
   void AdvanceClock();
   void ShowClock(const QDateTime& time);
   void ShowParkingCountdown();
@@ -159,6 +174,9 @@ class Scheduler {
   int clockTicks_ = 0;
   bool siteCheckPending_ = false;
   bool siteAnswered_ = false;
+  bool hidden_ = false;
+  bool catchingUp_ = false;
+  qint64 tickBaseMs_ = 0;  // while hidden: the moment up to which the ticks are done
 };
 
 }  // namespace vantuo

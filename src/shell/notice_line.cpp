@@ -44,7 +44,28 @@ void NoticeLine::ShowNotice(LogColor textColor, LogColor backColor, const QStrin
 
 void NoticeLine::StartScrolling() {
   scrolling_ = true;
-  if (!underMouse_) scrollTimer_.start();
+  FollowState();
+}
+
+void NoticeLine::FollowState() {
+  if (scrolling_ && shown_ && !underMouse_) {
+    if (!scrollTimer_.isActive()) scrollTimer_.start();
+  } else {
+    scrollTimer_.stop();
+  }
+}
+
+// Also the spontaneous ones: the window system tells a minimised window so.
+void NoticeLine::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  shown_ = true;
+  FollowState();
+}
+
+void NoticeLine::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  shown_ = false;
+  FollowState();
 }
 
 void NoticeLine::ScrollOnePixel() {
@@ -58,11 +79,11 @@ bool NoticeLine::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::Enter:
         underMouse_ = true;
-        scrollTimer_.stop();
+        FollowState();
         break;
       case QEvent::Leave:
         underMouse_ = false;
-        if (scrolling_) scrollTimer_.start();
+        FollowState();
         break;
       case QEvent::MouseButtonPress:
         if (!link_.isEmpty() && openLink_) openLink_(link_);

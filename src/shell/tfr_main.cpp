@@ -17,6 +17,7 @@
 #include "shell/run_controller.h"
 #include "shell/stats_page.h"
 #include "shell/tray_controller.h"
+#include "shell/window_places.h"
 #include "storage/run_settings.h"
 
 #include <QAction>
@@ -74,7 +75,13 @@ TfrMain::TfrMain(ShellServices services, QWidget* parent)
   if (!services_.showMessage) {
     services_.showMessage = [this](const QString& text) { QMessageBox::information(this, kProductName, text); };
   }
+  if (!services_.showWarning) {
+    services_.showWarning = [this](const QString& text) { QMessageBox::warning(this, kProductName, text); };
+  }
   BuildWindow();
+  places_ = new WindowPlaces(services_.placesFile, this);
+  places_->Keep(*this);
+  PlaceOn(*this, nullptr);
   BuildControllers();
   ConnectControls();
   Create();
@@ -128,7 +135,8 @@ void TfrMain::BuildControllers() {
                       [this](const QString& text, int channel, LogColor color) { Log(text, channel, color); },
                       [this](const QString& text) { services_.showMessage(text); },
                       [this](const QString& address) { services_.openAddress(address); }});
-  tray_ = new TrayController(this, {[this] { RestoreFromTray(); }, [this] { RequestExit(); },
+  tray_ = new TrayController(this, {[this] { RestoreFromTray(); }, [this] { StopRun(RunKind::Parking); },
+                                    [this] { StopRun(RunKind::House); }, [this] { RequestExit(); },
                                     [this] {
                                       scheduler_.TrayIconClicked();
                                       RestoreFromTray();
@@ -162,6 +170,8 @@ void TfrMain::ConnectControls() {
   connect(manual.cbbUser->lineEdit(), &QLineEdit::returnPressed, manual.btnParking, &QPushButton::click);
   connect(ui_.parking.btnAuto, &QPushButton::clicked, this, [this] { scheduler_.ParkingAutoClicked(); });
   connect(ui_.house.btnHouseAuto, &QPushButton::clicked, this, [this] { scheduler_.HouseAutoClicked(); });
+  connect(ui_.parking.btnStop, &QPushButton::clicked, this, [this] { StopRun(RunKind::Parking); });
+  connect(ui_.house.btnHouseStop, &QPushButton::clicked, this, [this] { StopRun(RunKind::House); });
   connect(ui_.house.btnSell, &QPushButton::clicked, this, &TfrMain::SellAllFruit);
   connect(manual.btnAddFriend, &QPushButton::clicked, this, &TfrMain::InviteFriends);
   connect(manual.btnAgreeFriend, &QPushButton::clicked, this, &TfrMain::AcceptFriendRequests);
@@ -258,7 +268,7 @@ void TfrMain::LoadRunSettingsIntoControls() {
 
 void TfrMain::SaveRunSettingsCommand() {
   if (SaveRunSettings(services_.storage, options_->RunSettingsOfControls()) != kStorageDone) {
-    services_.showMessage(QStringLiteral("保存失败！"));
+    services_.showWarning(QStringLiteral("保存失败！"));
   }
 }
 
@@ -276,6 +286,7 @@ StartupOptions TfrMain::ReadStartupOptions() {
 
 void TfrMain::AttachWindow(Window which, QWidget* window) {
   windows_[static_cast<std::size_t>(which)] = window;
+  if (window) places_->Keep(*window);
   ui_.menus.windowActions[static_cast<std::size_t>(which)]->setEnabled(window != nullptr);
 }
 
@@ -318,6 +329,10 @@ bool TfrMain::StartParkingRun(RunMode mode) {
 }
 
 bool TfrMain::StartHouseRun() { return runs_->StartHouseRun(accountsShown_); }
+
+void TfrMain::StopRun(RunKind kind) {
+  if (runs_->StopRun(kind)) SchedulerChanged();
+}
 
 void TfrMain::ManualCommand(ManualAction action) {
   if (!scheduler_.CanStartParkingRun()) return;
@@ -407,6 +422,11 @@ void TfrMain::SchedulerChanged() {
     button->setEnabled(view.parkingControlsEnabled);
   }
   ui_.house.btnHouseAuto->setEnabled(view.houseButtonEnabled);
+  const bool parkingStoppable = scheduler_.ParkingBusy() && runs_ && !runs_->Stopping(RunKind::Parking);
+  const bool houseStoppable = scheduler_.HouseBusy() && runs_ && !runs_->Stopping(RunKind::House);
+  ui_.parking.btnStop->setEnabled(parkingStoppable);
+  ui_.house.btnHouseStop->setEnabled(houseStoppable);
+  tray_->SetStopsEnabled(parkingStoppable, houseStoppable);
   ui_.menus.mmSet->menuAction()->setEnabled(view.settingsMenuEnabled);
   tray_->SetNormal(view.trayIconNormal);
 }
@@ -427,6 +447,7 @@ void TfrMain::RestoreFromTray() {
 
 void TfrMain::ShowAttachedWindow(Window which) {
   if (QWidget* window = windows_[static_cast<std::size_t>(which)]) {
+    if (!window->isVisible()) PlaceOn(*window, this);
     window->show();
     window->raise();
     window->activateWindow();
@@ -460,7 +481,23 @@ void TfrMain::closeEvent(QCloseEvent* event) {
 void TfrMain::showEvent(QShowEvent* event) {
   ShowMakerFeatures();
   QMainWindow::showEvent(event);
+  shown_ = true;
+  FollowShown();
 }
+
+// Hidden to the tray, or minimised (the window system's hide event).
+void TfrMain::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  shown_ = false;
+  FollowShown();
+}
+
+void TfrMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) FollowShown();
+}
+
+void TfrMain::FollowShown() { scheduler_.SetHidden(!shown_ || isMinimized()); }
 
 void TfrMain::ShowNotice(LogColor textColor, LogColor backColor, const QString& link, const QString& text) {
   ui_.noticeLine->ShowNotice(textColor, backColor, link, text);

@@ -25,6 +25,7 @@ class OptionsPresenter;
 class RunController;
 class StatsPresenter;
 class TrayController;
+class WindowPlaces;
 
 // View: the main window. Its widgets are laid out by BuildMainWindow; the
 // window wires them to the controllers beside it: the run controller (the
@@ -70,6 +71,8 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // SchedulerOwner
@@ -98,7 +101,10 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   void ShowLogLine(const QString& text, int channel, LogColor color);
   void ShowPaneOfPage(int page);
   void ManualCommand(ManualAction action);
+  void StopRun(RunKind kind);
   void RestoreFromTray();
+  // The scheduler ticks every second only while the window can be seen.
+  void FollowShown();
   void ShowAttachedWindow(Window which);
   void ShowMakerFeatures();
   void OpenAccountInBrowser(const CheckListBox& list);
@@ -123,9 +129,11 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   OptionsPresenter* options_ = nullptr;
   TrayController* tray_ = nullptr;
   std::unique_ptr<StatsPresenter> stats_;
+  WindowPlaces* places_ = nullptr;
 
   AccountList accountsShown_;
   bool exitRequested_ = false;
+  bool shown_ = false;  // shown and not hidden by the window system
 
   MainWindowWidgets ui_;
   std::array<QWidget*, kMenuWindowCount> windows_{};  // indexed by Window

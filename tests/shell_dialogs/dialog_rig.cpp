@@ -39,6 +39,7 @@ TfrMain& DialogTest::OpenWindow() {
   services.startProgram = [](const QString&, const QStringList&, const QString&) { return true; };
   services.openAddress = [this](const QString& address) { events << QStringLiteral("open:") + address; };
   services.showMessage = Messages();
+  services.showWarning = Messages();
   window = std::make_unique<TfrMain>(std::move(services));
   return *window;
 }

@@ -178,6 +178,7 @@ TEST(NoticeLineView, ShowsPlainTextAndStandsStillUnderTheMouse) {
   QStringList opened;
   NoticeLine line([&](const QString& link) { opened << link; });
   line.resize(300, NoticeLine::kHeight);
+  line.show();  // it scrolls only while it can be seen
   line.ShowNotice(0x00FF00, 0, QStringLiteral("http://maker.example/"), QStringLiteral("<b>粗体</b><img src=x>"));
   EXPECT_EQ(line.label()->textFormat(), Qt::PlainText);
   EXPECT_EQ(line.text(), QStringLiteral("<b>粗体</b><img src=x>"));
