@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
-#include <QShortcut>
 
 namespace vantuo {
 
@@ -22,10 +21,27 @@ void SetUpDialogWindow(QWidget& dialog, const QString& objectName, const QString
   CloseOnEscape(dialog);
 }
 
-void CloseOnEscape(QWidget& window) {
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
-  QObject::connect(escape, &QShortcut::activated, &window, &QWidget::close);
-}
+namespace {
+
+// Escape pressed in the window, or in a control of it that has no use for
+// the key (it travels up to the window), closes the window.
+class EscapeCloses final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (key.key() != Qt::Key_Escape || key.modifiers() != Qt::NoModifier) return false;
+    static_cast<QWidget*>(watched)->close();
+    return true;
+  }
+};
+
+}  // namespace
+
+void CloseOnEscape(QWidget& window) { window.installEventFilter(new EscapeCloses(&window)); }
 
 void FixSize(QWidget& dialog) {
   dialog.adjustSize();

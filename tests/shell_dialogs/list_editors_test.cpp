@@ -6,6 +6,7 @@
 #include "shell/tfr_friend_list.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -324,6 +325,41 @@ TEST_F(ListEditorTest, ARefusalIsAWarningBoxWithAChineseButton) {
   EXPECT_EQ(text, QStringLiteral("输入有误！"));
   EXPECT_EQ(icon, QMessageBox::Warning);
   EXPECT_EQ(button, QStringLiteral("确定"));
+}
+
+// An editor opens centred over the main window the first time, then where
+// it was left, also after a new start (the places file); Escape closes it,
+// from the ID box too.
+TEST_F(ListEditorTest, AnEditorOpensOverTheMainWindowThenWhereItWasLeft) {
+  placesFile = folder.filePath(QStringLiteral("places.ini"));
+  QPoint left;
+  for (const bool firstStart : {true, false}) {
+    TfrMain& main = OpenWindow();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    TfrFriendList editor(QStringLiteral("frSlave"), QStringLiteral("朋友买卖白名单"), FileOf(stores.slaveWhitelist),
+                         Messages(), &main);
+    main.AttachWindow(TfrMain::Window::SlaveWhitelist, &editor);
+    auto* item = main.findChild<QAction*>(QStringLiteral("mmSlave"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(editor.isVisible());
+    if (firstStart) {
+      const QPoint offCentre = editor.frameGeometry().center() - main.frameGeometry().center();
+      EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
+      editor.move(main.pos() + QPoint(30, 40));
+      left = editor.pos();
+      QTest::keyClick(&editor, Qt::Key_Escape);
+      EXPECT_FALSE(editor.isVisible());
+      item->trigger();
+    }
+    EXPECT_EQ(editor.pos(), left) << firstStart;
+    auto* box = Child<QLineEdit>(editor, "edtUid");
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_FALSE(editor.isVisible()) << firstStart;
+    main.AttachWindow(TfrMain::Window::SlaveWhitelist, nullptr);
+    window.reset();
+  }
 }
 
 // A file that cannot be read (here: another cipher constant's, or no

@@ -171,7 +171,11 @@ TEST_F(MakerNoticesTest, WithoutAMakerSiteNothingIsSentAndTheBuiltInNoticeScroll
   EXPECT_TRUE(events.isEmpty());
   EXPECT_EQ(Line().text(), builtIn);
   EXPECT_EQ(Line().link(), maker.Root());
+  EXPECT_FALSE(Line().Scrolling());  // the window is not shown yet
+  window->show();
   EXPECT_TRUE(Line().Scrolling());
+  window->close();  // hidden in the tray
+  EXPECT_FALSE(Line().Scrolling());
 }
 
 TEST(NoticeLineView, ShowsPlainTextAndStandsStillUnderTheMouse) {
