@@ -17,7 +17,10 @@ NoticeLine::NoticeLine(std::function<void(const QString&)> openLink, QWidget* pa
   label_->setObjectName(QStringLiteral("lbSMS"));
   label_->setTextFormat(Qt::PlainText);
   QFont font = label_->font();
+  // Bold drawn from the regular face: a CJK bold face costs the program
+  // some 4 MB of memory for this one line.
   font.setBold(true);
+  font.setStyleName(QStringLiteral("Regular"));
   font.setPixelSize(19);
   label_->setFont(font);
   label_->setAttribute(Qt::WA_TranslucentBackground);
