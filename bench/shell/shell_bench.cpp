@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 #include <memory>
 #include <vector>
@@ -102,11 +103,11 @@ qint64 ResidentKb(qint64 pid) {
   return -1;
 }
 
-// CPU time (user + system, all threads) in milliseconds and context switches
-// (voluntary + involuntary, all threads) of a process so far.
+// CPU time (user + system, all threads) in milliseconds of a process so far,
+// and the context switches (voluntary + involuntary) of each of its threads.
 struct Usage {
   qint64 cpuMs = 0;
-  qint64 switches = 0;
+  std::map<QString, qint64> switches;  // by thread id
 };
 
 Usage UsageOf(qint64 pid) {
@@ -127,11 +128,22 @@ Usage UsageOf(qint64 pid) {
     if (!status.open(QIODevice::ReadOnly)) continue;
     for (const QByteArray& line : status.readAll().split('\n')) {
       if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:")) {
-        usage.switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        usage.switches[task] += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
       }
     }
   }
   return usage;
+}
+
+// The switches between two readings: of the threads still there (a thread
+// that ended meanwhile, an idle pool thread timing out, is not counted).
+qint64 SwitchesBetween(const Usage& before, const Usage& after) {
+  qint64 switches = 0;
+  for (const auto& [task, count] : after.switches) {
+    const auto earlier = before.switches.find(task);
+    switches += count - (earlier == before.switches.end() ? 0 : earlier->second);
+  }
+  return switches;
 }
 
 // What a process used per second between two readings seconds apart.
@@ -145,7 +157,7 @@ Rates RatesOver(qint64 pid, int seconds) {
   QThread::sleep(static_cast<unsigned long>(seconds));
   const Usage after = UsageOf(pid);
   return {100.0 * static_cast<double>(after.cpuMs - before.cpuMs) / (1000.0 * seconds),
-          static_cast<double>(after.switches - before.switches) / seconds};
+          static_cast<double>(SwitchesBetween(before, after)) / seconds};
 }
 
 bool WaitForLine(QProcess& process, const QByteArray& word, int timeoutMs) {
