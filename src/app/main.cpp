@@ -1,8 +1,12 @@
 // The desktop program: one instance per user, the main window in the tray.
 
 #include "app/run_starters.h"
-#include "history/webhook_sink.h"
+#include "history/notice_delivery.h"
+#include "history/webhook_channel.h"
 #include "demosite/demo_launch.h"
+#include "logs/qt_messages.h"
+#include "platform/data_file.h"
+#include "platform/data_folder_lock.h"
 #include "shell/about_window.h"
 #include "shell/qt_translations.h"
 #include "shell/single_instance.h"
@@ -56,9 +60,33 @@ std::unique_ptr<DemoLaunch> StartDemo(ProgramOptions& options) {
   return demo;
 }
 
+// The exit status when another program holds the data folder (as vantuo-cli's).
+constexpr int kFolderInUse = 4;
+
+// The data folder's lock, held while the window lives: the window plays and
+// writes the lists. Refused: one line on standard error and a message box,
+// then the program ends (it does not stay open read-only: every page of it
+// can start a run or edit a list).
+FolderLockResult TakeFolderLock(DataFolderLock& lock) {
+  const FolderLockResult result = lock.Take();
+  if (result == FolderLockResult::Taken) return result;
+  const QString holder = result == FolderLockResult::HeldByOther ? HolderText(lock.holder()) : QString();
+  QTextStream err(stderr);
+  if (result == FolderLockResult::HeldByOther) {
+    err << "vantuo: the data folder is in use by " << holder << Qt::endl;
+    QMessageBox::warning(nullptr, kProductName,
+                         QStringLiteral("数据文件夹正由 %1 使用，本程序退出。").arg(holder));
+  } else {
+    err << "vantuo: the data folder cannot be locked (" << lock.path() << ")" << Qt::endl;
+    QMessageBox::critical(nullptr, kProductName, QStringLiteral("无法锁定数据文件夹。"));
+  }
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  RouteQtMessagesTo(nullptr);  // to the log file once it is made
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("QMV"));
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
@@ -87,7 +115,17 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, kProductName, QStringLiteral("无法创建数据文件夹。"));
     return 1;
   }
-  Settings settings(QDir(dataFolder).filePath(QStringLiteral("vantuo.ini")));
+  DataFolderLock folderLock(dataFolder);
+  switch (TakeFolderLock(folderLock)) {
+    case FolderLockResult::Taken: break;
+    case FolderLockResult::HeldByOther: return kFolderInUse;
+    case FolderLockResult::Failed: return 1;
+  }
+  if (const QString refused = FirstRefusedDataFile(dataFolder); !refused.isEmpty()) {
+    QMessageBox::critical(nullptr, kProductName, NotRegularFileText(refused));
+    return 1;
+  }
+  Settings settings(QDir(dataFolder).filePath(kSettingsFileName));
   for (const QString& assignment : options.assignments) settings.Override(assignment);
   if (!options.site.isEmpty()) settings.Set(keys::kSiteRoot, options.site);
   const StorageLocation location = StorageLocation::InFolder(dataFolder, settings);
@@ -102,18 +140,24 @@ int main(int argc, char** argv) {
   ListStores stores(location);
   SystemClock runClock;
   LogFile logFile(dataFolder, settings, runClock);
+  RouteQtMessagesTo(&logFile);
   // The run history, its webhook and the notices' lines in the log file
   // live as long as the program (the sinks go after the store that lists them).
   LogFileNotices fileNotices(logFile);
-  std::unique_ptr<WebhookSink> webhook;
   HistoryStore history(dataFolder);
   history.AddNoticeSink(&fileNotices);
-  if (const QString url = settings.Text(keys::kNotifyWebhook).trimmed(); IsUsableWebhook(url)) {
+  NoticeDeliveryOptions deliveryOptions;
+  deliveryOptions.retrySeconds = NoticeRetryIntervals(settings);
+  deliveryOptions.logLine = [&logFile](const QString& line) { logFile.NoticeNote(line); };
+  std::vector<std::unique_ptr<NoticeChannel>> channels;
+  if (IsUsableWebhook(settings.Text(keys::kNotifyWebhook).trimmed())) {
     ClientSettings client = ReadClientSettings(settings);
     client.proxy = DiscoverProxy();
-    webhook = std::make_unique<WebhookSink>(url, client, history);
-    history.AddNoticeSink(webhook.get());
+    client.abandon = deliveryOptions.abandon;
+    channels.push_back(WebhookChannelFrom(settings, client));
   }
+  NoticeDelivery delivery(history, std::move(channels), std::move(deliveryOptions));
+  history.AddNoticeSink(&delivery);
 
   ShellServices services;
   services.settings = &settings;
@@ -162,8 +206,10 @@ int main(int argc, char** argv) {
 
   // Exiting ends the program at once: runs still active stop where they are,
   // without waiting for the requests they have under way.
+  delivery.Stop();  // the notices not sent yet stay queued for the next start
   instance.Release();
   logFile.Flush();  // the lines still held: the destructors are skipped
+  folderLock.Release();
   if (demo) demo->RemoveFreshFolder();
   std::fflush(nullptr);
   std::_Exit(status);

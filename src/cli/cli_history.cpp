@@ -1,5 +1,7 @@
 #include "cli/cli_history.h"
 
+#include "history/webhook_channel.h"
+
 #include <QMutexLocker>
 
 namespace vantuo::cli {
@@ -16,18 +18,24 @@ CliHistory::CliHistory(const QString& dataFolder, const Settings& settings, cons
   store_.AddNoticeSink(&errSink_);
   store_.AddNoticeSink(&fileSink_);
   const QString webhook = settings.Text(keys::kNotifyWebhook).trimmed();
-  if (webhook.isEmpty()) return;
-  if (!IsUsableWebhook(webhook)) {
+  if (!webhook.isEmpty() && !IsUsableWebhook(webhook)) {
     err << "vantuo-cli: notify/webhook is no http or https address; no webhook is sent\n";
     err.flush();
-    return;
   }
-  webhook_ = std::make_unique<WebhookSink>(webhook, client, store_);
-  store_.AddNoticeSink(webhook_.get());
+  NoticeDeliveryOptions options;
+  options.retrySeconds = NoticeRetryIntervals(settings);
+  options.logLine = [&logFile](const QString& line) { logFile.NoticeNote(line); };
+  ClientSettings channelClient = client;
+  channelClient.abandon = options.abandon;
+  std::vector<std::unique_ptr<NoticeChannel>> channels;
+  if (IsUsableWebhook(webhook)) channels.push_back(WebhookChannelFrom(settings, channelClient));
+  delivery_ = std::make_unique<NoticeDelivery>(store_, std::move(channels), std::move(options));
+  store_.AddNoticeSink(delivery_.get());
 }
 
 CliHistory::~CliHistory() {
-  if (webhook_) store_.RemoveNoticeSink(webhook_.get());
+  store_.RemoveNoticeSink(delivery_.get());
+  delivery_->Stop();
   store_.RemoveNoticeSink(&fileSink_);
   store_.RemoveNoticeSink(&errSink_);
 }

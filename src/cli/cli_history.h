@@ -1,11 +1,13 @@
 #pragma once
 
 // The run history as vantuo-cli keeps it: history.sqlite in the data folder,
-// the notices on standard error (one line each), in the log file and to the
-// webhook when "notify/webhook" names one.
+// the notices on standard error (one line each), in the log file and queued
+// for the notice channels (the webhook when "notify/webhook" names one),
+// which the delivery worker sends off the runs' way.
 
 #include "history/history_store.h"
-#include "history/webhook_sink.h"
+#include "history/notice_delivery.h"
+#include "session/client_settings.h"
 #include "logs/log_file.h"
 #include "platform/settings.h"
 
@@ -36,12 +38,20 @@ class CliHistory {
   CliHistory& operator=(const CliHistory&) = delete;
 
   HistoryStore& store() { return store_; }
+  // A one-off command's end: a first attempt at the notices due, at most
+  // waitMs in all; the rest stay queued for the next command on the folder.
+  void FinishNotices(int waitMs) { delivery_->FinishWithin(waitMs); }
+  // The service's end: sends under way are abandoned, their notices stay queued.
+  void StopNotices() { delivery_->Stop(); }
 
  private:
   HistoryStore store_;
   ErrNoticeSink errSink_;
   LogFileNotices fileSink_;
-  std::unique_ptr<WebhookSink> webhook_;
+  std::unique_ptr<NoticeDelivery> delivery_;
 };
+
+// How long a one-off command waits for its notices' first attempt, in all.
+inline constexpr int kNoticeFinishMs = 2000;
 
 }  // namespace vantuo::cli

@@ -1,6 +1,7 @@
 #include "cli/cli_program.h"
 
 #include "cli/cli_history.h"
+#include "cli/config_command.h"
 #include "cli/console_host.h"
 #include "cli/friends_commands.h"
 #include "cli/history_commands.h"
@@ -14,6 +15,8 @@
 #include "demosite/demo_launch.h"
 #include "games/built_in_games.h"
 #include "logs/log_file.h"
+#include "logs/qt_messages.h"
+#include "platform/data_file.h"
 #include "run/run_context.h"
 #include "session/site_session.h"
 #include "storage/list_stores.h"
@@ -50,6 +53,17 @@ ClientSettings ClientSettingsFrom(const Settings& settings, bool loopbackDemo) {
   return client;
 }
 
+// The commands that play or write the lists hold the data folder's lock;
+// the listings, the history's answers, the site check and the unit file never
+// wait for it.
+bool PlaysOrWrites(const QStringList& command) {
+  if (command.isEmpty()) return true;  // the demo tour
+  const QString& name = command.front();
+  if (IsStorageCommand(name)) return !IsStorageListing(command);
+  return name == QLatin1String("parking") || name == QLatin1String("house") || name == QLatin1String("sell") ||
+         name == QLatin1String("run") || IsFriendsCommand(name);
+}
+
 }  // namespace
 
 CliProgram::CliProgram(CliOptions options, QTextStream& out, QTextStream& err)
@@ -63,7 +77,11 @@ int CliProgram::Run() {
     return 1;
   }
   if (!PrepareDataFolder()) return 1;
-  const int status = options_.command.isEmpty() ? RunDemoTour() : Dispatch(options_.command);
+  int status = kRan;
+  if (!PlaysOrWrites(options_.command) || TakeFolderLock(&status)) {
+    status = options_.command.isEmpty() ? RunDemoTour() : Dispatch(options_.command);
+  }
+  folderLock_.reset();  // its file goes before the folder is looked at
   // A run that put nothing in the folder it made (a usage error, a refused
   // entry, a listing) leaves no folder behind either.
   if (!madeFolder_.isEmpty()) RemoveEmptyFoldersUpTo(dataFolder_, madeFolder_);
@@ -90,7 +108,15 @@ bool CliProgram::PrepareDataFolder() {
     err_ << "vantuo-cli: the data folder cannot be used\n";
     return false;
   }
-  settings_ = Settings(QDir(dataFolder_).filePath(QStringLiteral("vantuo.ini")));
+  if (const QString refused = FirstRefusedDataFile(dataFolder_); !refused.isEmpty()) {
+    err_ << "vantuo-cli: " << NotRegularFileText(refused) << "; the data folder cannot be used\n";
+    return false;
+  }
+  settings_ = Settings(QDir(dataFolder_).filePath(kSettingsFileName));
+  if (settings_.FileRefused()) {
+    err_ << "vantuo-cli: " << NotRegularFileText(settings_.iniPath()) << "; the data folder cannot be used\n";
+    return false;
+  }
   for (const QString& assignment : options_.settingOverrides) settings_.Override(assignment);
   if (!options_.site.isEmpty()) settings_.Set(keys::kSiteRoot, options_.site);
 
@@ -107,10 +133,31 @@ bool CliProgram::PrepareDataFolder() {
   return true;
 }
 
+bool CliProgram::TakeFolderLock(int* status) {
+  folderLock_ = std::make_unique<DataFolderLock>(dataFolder_);
+  switch (folderLock_->Take()) {
+    case FolderLockResult::Taken: return true;
+    case FolderLockResult::HeldByOther:
+      err_ << "vantuo-cli: the data folder is in use by " << HolderText(folderLock_->holder()) << '\n';
+      *status = kFolderInUse;
+      break;
+    case FolderLockResult::Failed:
+      err_ << "vantuo-cli: the data folder cannot be locked (" << folderLock_->path() << ")\n";
+      *status = 1;
+      break;
+  }
+  err_.flush();
+  folderLock_.reset();
+  return false;
+}
+
 int CliProgram::Dispatch(const QStringList& command) {
   const QString& name = command.front();
-  if (IsStorageCommand(name)) return RunStorageCommand(command, dataFolder_, settings_, out_, err_);
+  if (IsStorageCommand(name)) {
+    return RunStorageCommand(command, dataFolder_, settings_, out_, err_, ConsolePasswordReader(err_));
+  }
   if (IsHistoryCommand(name)) return RunHistoryCommand(command, dataFolder_, settings_, options_.logFormat, out_, err_);
+  if (IsConfigCommand(name)) return RunConfigCommand(command, settings_, out_, err_);
   if (name == QLatin1String("check-site")) {
     if (command.size() == 1) return RunCheckSite();
     err_ << "vantuo-cli: check-site takes no arguments\n";
@@ -132,15 +179,24 @@ int CliProgram::Dispatch(const QStringList& command) {
 }
 
 LogFile& CliProgram::PaneLog() {
-  if (!logFile_) logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_);
+  if (!logFile_) {
+    logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_, &logTrouble_);
+    RouteQtMessagesTo(logFile_.get());
+  }
   return *logFile_;
 }
 
 int CliProgram::RunCheckSite() {
+  const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
+  if (!SiteRootIsSet(client.siteRoot, err_)) return kUsageError;
   ConsoleHost host(out_, options_.logFormat, &PaneLog());
   SystemClock clock;
   const RunContext context(host, clock, settings_, options_.pauseScale);
-  if (CheckSiteReachable(ClientSettingsFrom(settings_, demo_ != nullptr))) return 0;
+  if (CheckSiteReachable(client)) {
+    out_ << "the site answers: " << client.siteRoot << '\n';
+    out_.flush();
+    return 0;
+  }
   context.Log(QStringLiteral("网络链接不正常"), kParkingPane, kRed);
   return 3;
 }
@@ -153,6 +209,10 @@ int CliProgram::RunGame(const QStringList& command) {
   }
   ConsoleHost host(out_, options_.logFormat, &PaneLog());
   host.NoteSecrets(accounts.Snapshot().passwords);
+  // A password given on the command line is as secret as a stored one.
+  if (const qsizetype at = command.indexOf(QStringLiteral("--password")); at >= 0 && at + 1 < command.size()) {
+    host.NoteSecrets({command.at(at + 1)});
+  }
   SystemClock clock;
   RunContext context(host, clock, settings_, options_.pauseScale);
   const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
@@ -177,6 +237,7 @@ int CliProgram::RunGame(const QStringList& command) {
     status = RunParkingCommand(command, context, client, accounts.Snapshot(), games, err_);
   }
   workers.WaitAll();
+  history.FinishNotices(kNoticeFinishMs);
   return status;
 }
 

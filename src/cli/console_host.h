@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logs/secret_mask.h"
 #include "run/run_host.h"
 
 #include <QMutex>
@@ -19,7 +20,9 @@ enum class LogFormat { Text, Tsv };
 //   text: "停车| ", "住房| " or "收获| " and the line; pane edits print nothing.
 //   tsv:  "append\tCHANNEL\tCOLOUR\tTEXT", "remove-last\t0",
 //         "remove-recent\t0\tFRAGMENT" — every call, so a reader can replay the panes.
-// With a log file, every event also goes there, in the same order.
+// With a log file, every event also goes there, in the same order. Known
+// passwords are masked ("***") on standard output as in the log file, also
+// when the site itself shows one in a page.
 class ConsoleHost final : public RunHost {
  public:
   ConsoleHost(QTextStream& out, LogFormat format, LogFile* logFile = nullptr)
@@ -42,7 +45,7 @@ class ConsoleHost final : public RunHost {
   void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
   void SetArmHandler(std::function<void(RunKind)> arm) { hooks_.arm = std::move(arm); }
 
-  // Passwords the log file must mask.
+  // Passwords standard output and the log file must mask.
   void NoteSecrets(const QStringList& secrets);
 
  protected:
@@ -55,6 +58,7 @@ class ConsoleHost final : public RunHost {
   QTextStream& out_;
   const LogFormat format_;
   LogFile* const logFile_;
+  SecretMask secrets_;  // under lock_
   Hooks hooks_;
 };
 

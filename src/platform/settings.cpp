@@ -1,10 +1,12 @@
 #include "platform/settings.h"
 
+#include "platform/data_file.h"
+#include "platform/settings_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -17,10 +19,14 @@ namespace {
 constexpr qint64 kLargestInt = std::numeric_limits<int>::max();
 constexpr qint64 kLargestUnsigned32 = std::numeric_limits<quint32>::max();
 
-SettingEntry TextSetting(const QString& key) { return {key, SettingKind::Text, QString()}; }
+SettingEntry TextSetting(const QString& key, const char* meaning = "",
+                         SettingShape shape = SettingShape::Single) {
+  return {key, SettingKind::Text, QString(), 0, 0, QString::fromUtf8(meaning), shape};
+}
 
-SettingEntry NumberSetting(const QString& key, const char* defaultValue, qint64 min, qint64 max) {
-  return {key, SettingKind::Number, QString::fromLatin1(defaultValue), min, max};
+SettingEntry NumberSetting(const QString& key, const char* defaultValue, qint64 min, qint64 max,
+                           const char* meaning = "") {
+  return {key, SettingKind::Number, QString::fromLatin1(defaultValue), min, max, QString::fromUtf8(meaning)};
 }
 
 // A value of the setting's kind and range, or nothing.
@@ -34,24 +40,37 @@ std::optional<qint64> ValueWithinRange(const SettingEntry& entry, const QString&
 
 const QVector<SettingEntry>& KnownSettings() {
   static const QVector<SettingEntry> known = {
-      TextSetting(keys::kSiteRoot),
-      NumberSetting(keys::kConnectTimeoutMs, "15000", 1, kLargestInt),
-      NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt),
-      NumberSetting(keys::kMaxReplyBytes, "16777216", 1, kLargestInt),
-      NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt),
-      NumberSetting(keys::kScriptMaxMemoryMb, "512", 1, 1 << 20),  // raised to the helper's least where used
-      TextSetting(keys::kMakerSite),
-      TextSetting(keys::kMakerHome),
-      TextSetting(keys::kMakerAccounts),
-      TextSetting(keys::kCompanionMarker),
-      TextSetting(keys::kClockServer),
-      TextSetting(keys::kCounterHost),
-      TextSetting(keys::kCounterI),
-      TextSetting(keys::kCounterC),
-      TextSetting(keys::kTicketExemptNames),
-      {keys::kStorageDelta, SettingKind::Unsigned32, QStringLiteral("0x9E3779B9"), 0, kLargestUnsigned32},
-      TextSetting(keys::kNotifyWebhook),
-      NumberSetting(keys::kLogKeepDays, "14", 1, 36500),  // today included
+      TextSetting(keys::kSiteRoot, "the site's address, e.g. http://127.0.0.1:8080; --site sets it too"),
+      NumberSetting(keys::kConnectTimeoutMs, "15000", 1, kLargestInt, "connect time-out of every request, in ms"),
+      NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt,
+                    "the whole of one request, whatever the site trickles, in ms"),
+      NumberSetting(keys::kMaxReplyBytes, "16777216", 1, kLargestInt, "a longer reply body is a failed request"),
+      NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt,
+                    "bound on one evaluation of a page's script, in ms; past it the token is empty"),
+      NumberSetting(keys::kScriptMaxMemoryMb, "64", 4, 4096,  // the script engine's heap: session/page_script.h
+                    "bound on the heap of the page-script engine, in MB"),
+      TextSetting(keys::kMakerSite, "the maker's site (/ver.aspx, /sms.aspx): a host, host:port or a base URL; "
+                                    "empty: off"),
+      TextSetting(keys::kMakerHome, "the maker's home page (帮助, and the link of a notice without one)"),
+      TextSetting(keys::kMakerAccounts, "the maker's accounts, separated by \";\"", SettingShape::SemicolonList),
+      TextSetting(keys::kCompanionMarker, "the word passed first to the companion programs"),
+      TextSetting(keys::kClockServer, "a daytime server (RFC 867), host or host:port; empty: the local clock"),
+      TextSetting(keys::kCounterHost, "the hit counter told of every finished run: a host, host:port or a base "
+                                      "URL; empty: off"),
+      TextSetting(keys::kCounterI, "the hit counter's first identifier"),
+      TextSetting(keys::kCounterC, "the hit counter's second identifier"),
+      TextSetting(keys::kTicketExemptNames, ";name1;name2; - owners whose cars are never ticketed",
+                  SettingShape::FramedSemicolonList),
+      {keys::kStorageDelta, SettingKind::Unsigned32, QStringLiteral("0x9E3779B9"), 0, kLargestUnsigned32,
+       QStringLiteral("the cipher constant of the stored files (a 32-bit value)")},
+      TextSetting(keys::kNotifyWebhook, "an http/https address that gets a JSON POST for each failure notice; "
+                                        "empty: off"),
+      {keys::kNotifyRetryS, SettingKind::Text, QStringLiteral("60,300,1800"), 0, 0,
+       QStringLiteral("seconds before each further delivery attempt of a notice; the last one repeats")},
+      NumberSetting(keys::kNotifySiteDownAfterS, "1800", 1, kLargestInt,
+                    "seconds without an answer from the site before the site-unreachable notice"),
+      NumberSetting(keys::kLogKeepDays, "14", 1, 36500,  // today included
+                    "days of log files kept in logs/, today included"),
   };
   return known;
 }
@@ -94,10 +113,26 @@ SettingCheck CheckSetting(const QString& key, const QString& value) {
   return ValueWithinRange(*entry, value) ? SettingCheck::Valid : SettingCheck::OutOfRange;
 }
 
+// QSettings is no longer what reads the file, but the rule stays: the name
+// is looked at before and after, and what was read counts only when the name
+// meant the same regular file all along. An unreadable file gives the
+// defaults, as a missing one does; `config check` tells the user.
 Settings::Settings(const QString& iniPath) : iniPath_(iniPath) {
-  if (!QFile::exists(iniPath)) return;
-  const QSettings ini(iniPath, QSettings::IniFormat);
-  for (const QString& key : ini.allKeys()) fileValues_.insert(key, ini.value(key).toString());
+  const DataFileLook before = LookAtDataFile(iniPath);
+  if (before.kind == DataFileKind::Missing) return;
+  fileRefused_ = before.kind != DataFileKind::Regular;
+  if (fileRefused_) return;
+  const std::optional<SettingsFileText> file = ReadSettingsFile(iniPath);
+  const DataFileLook after = LookAtDataFile(iniPath);
+  fileRefused_ = after.kind != DataFileKind::Regular || after.identity != before.identity;
+  if (fileRefused_ || !file) return;
+  for (const SettingsFileEntry& entry : file->entries) fileValues_.insert(entry.key, entry.value);
+}
+
+std::optional<QString> Settings::FileValue(const QString& key) const {
+  const auto it = fileValues_.constFind(key);
+  if (it == fileValues_.cend()) return std::nullopt;
+  return *it;
 }
 
 bool Settings::Override(const QString& assignment) {
@@ -136,6 +171,26 @@ quint32 Settings::Unsigned(const QString& key) const {
 // Not Qt's AppDataLocation: that folder depends on the organisation name,
 // which the desktop program sets (for its start-up options) and vantuo-cli
 // does not, so the two would keep their accounts apart.
+namespace {
+
+std::optional<QVector<int>> RetryIntervalsOf(const QString& text) {
+  QVector<int> intervals;
+  for (const QString& part : text.split(QLatin1Char(','))) {
+    bool ok = false;
+    const int seconds = part.trimmed().toInt(&ok, 10);
+    if (!ok || seconds < 1) return std::nullopt;
+    intervals.append(seconds);
+  }
+  return intervals;
+}
+
+}  // namespace
+
+QVector<int> NoticeRetryIntervals(const Settings& settings) {
+  if (const auto intervals = RetryIntervalsOf(settings.Text(keys::kNotifyRetryS))) return *intervals;
+  return *RetryIntervalsOf(Settings::DefaultOf(keys::kNotifyRetryS));
+}
+
 QString DefaultDataFolder() {
 #ifdef Q_OS_WIN
   return QCoreApplication::applicationDirPath();

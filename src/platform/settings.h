@@ -13,12 +13,19 @@ namespace vantuo {
 // hexadecimal; a number of a setting is only taken within its range.
 enum class SettingKind { Text, Number, Unsigned32 };
 
+// How a text setting is read: as one value, or as a list of values separated
+// by ";" (";a;b;" when the list is framed by ";" too, as the exempt names are:
+// each name is looked for as ";name;").
+enum class SettingShape { Single, SemicolonList, FramedSemicolonList };
+
 struct SettingEntry {
   QString key;  // "group/key"
   SettingKind kind;
   QString defaultValue;
   qint64 min = 0;  // numbers only, both ends included
   qint64 max = 0;
+  QString meaning;  // one line for the sample file and `config check`
+  SettingShape shape = SettingShape::Single;
 };
 
 // Every setting the program knows, with its kind, default and range: the one
@@ -42,6 +49,8 @@ std::optional<qint64> SettingNumber(const QString& text);
 class Settings {
  public:
   Settings() = default;  // no file: only defaults and overrides
+  // A file that is not a regular file (a link, a FIFO, a directory) is not
+  // read: FileRefused tells, and only defaults and overrides count.
   explicit Settings(const QString& iniPath);
 
   // Applies "group/key=value"; returns false when the text has no "=" or no key.
@@ -55,11 +64,16 @@ class Settings {
   quint32 Unsigned(const QString& key) const;
 
   QString iniPath() const { return iniPath_; }
+  bool FileRefused() const { return fileRefused_; }
+  // The value vantuo.ini gives key (the last line of it); nothing when the
+  // file does not set it.
+  std::optional<QString> FileValue(const QString& key) const;
 
   static QString DefaultOf(const QString& key);
 
  private:
   QString iniPath_;
+  bool fileRefused_ = false;
   QHash<QString, QString> fileValues_;
   QHash<QString, QString> overrides_;
 };
@@ -83,8 +97,18 @@ inline const QString kCounterC = QStringLiteral("counter/c");
 inline const QString kTicketExemptNames = QStringLiteral("parking/ticket_exempt_names");
 inline const QString kStorageDelta = QStringLiteral("storage/delta");
 inline const QString kNotifyWebhook = QStringLiteral("notify/webhook");
+inline const QString kNotifyRetryS = QStringLiteral("notify/retry_s");
+inline const QString kNotifySiteDownAfterS = QStringLiteral("notify/site_down_after_s");
 inline const QString kLogKeepDays = QStringLiteral("log/keep_days");
 }  // namespace keys
+
+// notify/retry_s: the waits in seconds before the second, third, ...
+// delivery attempt of a notice ("60,300,1800"; the last one repeats). A list
+// with anything but whole numbers of at least 1 counts as unset.
+QVector<int> NoticeRetryIntervals(const Settings& settings);
+
+// The settings file in the data folder.
+inline const QString kSettingsFileName = QStringLiteral("vantuo.ini");
 
 // The folder both the desktop program and vantuo-cli use when none is given:
 // beside the executable on Windows, else "vantuo" in the user's data folder

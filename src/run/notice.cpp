@@ -7,8 +7,27 @@ QString NoticeEventName(NoticeEvent event) {
     case NoticeEvent::LoginFailures: return QStringLiteral("login-failures");
     case NoticeEvent::AllLoginsFailed: return QStringLiteral("all-logins-failed");
     case NoticeEvent::HistoryMovedAside: return QStringLiteral("history-moved-aside");
+    case NoticeEvent::HistoryUnwritable: return QStringLiteral("history-unwritable");
+    case NoticeEvent::SiteUnreachable: return QStringLiteral("site-unreachable");
+    case NoticeEvent::SiteRecovered: return QStringLiteral("site-recovered");
+    case NoticeEvent::ListUnreadable: return QStringLiteral("list-unreadable");
+    case NoticeEvent::FileRefused: return QStringLiteral("file-refused");
   }
   return {};
+}
+
+std::optional<NoticeEvent> NoticeEventOfName(const QString& name) {
+  for (const NoticeEvent event :
+       {NoticeEvent::LoginFailures, NoticeEvent::AllLoginsFailed, NoticeEvent::HistoryMovedAside,
+        NoticeEvent::HistoryUnwritable, NoticeEvent::SiteUnreachable, NoticeEvent::SiteRecovered,
+        NoticeEvent::ListUnreadable, NoticeEvent::FileRefused}) {
+    if (NoticeEventName(event) == name) return event;
+  }
+  return std::nullopt;
+}
+
+bool IsAccountNotice(NoticeEvent event) {
+  return event == NoticeEvent::LoginFailures || event == NoticeEvent::AllLoginsFailed;
 }
 
 QString NoticeText(const Notice& notice) {

@@ -18,10 +18,21 @@ enum class NoticeEvent {
   LoginFailures,     // an account's log-in failed in three runs in a row
   AllLoginsFailed,   // a run ended with every log-in failed
   HistoryMovedAside, // history.sqlite was no database; moved aside, a fresh one started
+  HistoryUnwritable, // a turn could not be written to the history after its retries
+  SiteUnreachable,   // the site has not answered for notify/site_down_after_s
+  SiteRecovered,     // the site answers again after a site-unreachable notice
+  ListUnreadable,    // a list or the run settings could not be read at a run's start
+  FileRefused,       // a history or log file was no regular file; the run goes on without it
 };
 
-// "login-failures", "all-logins-failed", "history-moved-aside".
+// "login-failures", "all-logins-failed", "history-moved-aside",
+// "history-unwritable", "site-unreachable", "site-recovered", "list-unreadable",
+// "file-refused".
 QString NoticeEventName(NoticeEvent event);
+// The event of a name NoticeEventName gives; nothing for any other text.
+std::optional<NoticeEvent> NoticeEventOfName(const QString& name);
+// The failure notices of accounts, sent at most once per event and account an hour.
+bool IsAccountNotice(NoticeEvent event);
 
 struct Notice {
   NoticeEvent event = NoticeEvent::LoginFailures;
