@@ -112,7 +112,8 @@ TEST_F(ListEditorTest, TheIdBoxesTakeDigitsAndWhatCtrlVPastes) {
     EXPECT_EQ(edit->text(), QStringLiteral("")) << box.name;  // "1" and Backspace
 
     QTest::keyClicks(edit, QStringLiteral("45"));
-    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);  // Ctrl+A selects the text
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("45")) << box.name;
     QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);  // cut is refused
     EXPECT_EQ(edit->text(), QStringLiteral("45")) << box.name;
     EXPECT_FALSE(box.pasteFlag()) << box.name;
