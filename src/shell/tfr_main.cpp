@@ -284,6 +284,12 @@ StartupOptions TfrMain::ReadStartupOptions() {
           StartupFlagOn(*options, startup::kAutoMin)};
 }
 
+void TfrMain::AttachWindowMaker(Window which, WindowMaker make) {
+  const auto index = static_cast<std::size_t>(which);
+  windowMakers_[index] = std::move(make);
+  ui_.menus.windowActions[index]->setEnabled(windows_[index] != nullptr || windowMakers_[index] != nullptr);
+}
+
 void TfrMain::AttachWindow(Window which, QWidget* window) {
   windows_[static_cast<std::size_t>(which)] = window;
   if (window) places_->Keep(*window);
@@ -446,7 +452,13 @@ void TfrMain::RestoreFromTray() {
 }
 
 void TfrMain::ShowAttachedWindow(Window which) {
-  if (QWidget* window = windows_[static_cast<std::size_t>(which)]) {
+  const auto index = static_cast<std::size_t>(which);
+  if (!windows_[index] && windowMakers_[index]) {
+    std::unique_ptr<QWidget> made = windowMakers_[index]();
+    AttachWindow(which, made.get());
+    madeWindows_.push_back(std::move(made));
+  }
+  if (QWidget* window = windows_[index]) {
     if (!window->isVisible()) PlaceOn(*window, this);
     window->show();
     window->raise();

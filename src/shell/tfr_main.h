@@ -13,7 +13,9 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QPushButton;
@@ -43,6 +45,11 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
 
   // Makes the menu item of a window show it (the item is disabled until then).
   void AttachWindow(Window which, QWidget* window);
+  // Makes the menu item of a window show it, the window made by make when
+  // the item is first used (most of them are seldom opened); it lives as long
+  // as the main window.
+  using WindowMaker = std::function<std::unique_ptr<QWidget>()>;
+  void AttachWindowMaker(Window which, WindowMaker make);
   // Fills the three account lists from the account store, all ticked.
   void ShowAccounts();
   // The account manager has closed: "user.db" again into the three lists,
@@ -137,6 +144,8 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
 
   MainWindowWidgets ui_;
   std::array<QWidget*, kMenuWindowCount> windows_{};  // indexed by Window
+  std::array<WindowMaker, kMenuWindowCount> windowMakers_{};
+  std::vector<std::unique_ptr<QWidget>> madeWindows_;
 };
 
 }  // namespace vantuo

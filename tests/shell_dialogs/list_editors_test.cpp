@@ -363,6 +363,33 @@ TEST_F(ListEditorTest, AnEditorOpensOverTheMainWindowThenWhereItWasLeft) {
   }
 }
 
+// A dialog given as a maker is made when its menu item is first used, once.
+TEST_F(ListEditorTest, ADialogIsMadeWhenItsMenuItemIsFirstUsed) {
+  TfrMain& main = OpenWindow();
+  int made = 0;
+  main.AttachWindowMaker(TfrMain::Window::SlaveWhitelist, [&] {
+    ++made;
+    return std::make_unique<TfrFriendList>(QStringLiteral("frSlave"), QStringLiteral("朋友买卖白名单"),
+                                           FileOf(stores.slaveWhitelist), Messages(), &main);
+  });
+  auto* item = main.findChild<QAction*>(QStringLiteral("mmSlave"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isEnabled());
+  EXPECT_EQ(made, 0);
+  item->trigger();
+  auto* editor = main.findChild<TfrFriendList*>();
+  EXPECT_EQ(editor, nullptr);  // not a child of the main window: a window of its own
+  EXPECT_EQ(made, 1);
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == QStringLiteral("frSlave")) {
+      EXPECT_TRUE(top->isVisible());
+      top->close();
+    }
+  }
+  item->trigger();
+  EXPECT_EQ(made, 1);
+}
+
 // A file that cannot be read (here: another cipher constant's, or no
 // container at all) shows as an empty list; closing the untouched editor
 // leaves the file as it is, a list the user made replaces it.
