@@ -169,9 +169,11 @@ int main(int argc, char** argv) {
   services.placesFile = QDir(dataFolder).filePath(QStringLiteral("places.ini"));
   if (demo) services.discoverProxy = [] { return ProxySettings{}; };  // the demo site is on this computer
   services.logFile = &logFile;
-  services.makeRun = [&runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,
-                                                      WorkerPool& workers) -> std::unique_ptr<RunStarter> {
-    return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, &stores}), host, runClock, settings);
+  const GameList games = &BuiltInGames;
+  services.games = games;
+  services.makeRun = [games, &runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,
+                                                             WorkerPool& workers) -> std::unique_ptr<RunStarter> {
+    return std::make_unique<GameRunStarter>(kind, games({cycle, &workers, &stores}), host, runClock, settings);
   };
 
   // The windows in their order; only the main window is shown. The dialogs

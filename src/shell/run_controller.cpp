@@ -2,6 +2,7 @@
 
 #include "shell/run_controller.h"
 
+#include "games/house/house_state.h"
 #include "session/site_session.h"
 
 #include <QThread>
@@ -138,7 +139,7 @@ void RunController::RemoveRecentLogLines(const QString& fragment) {
 void RunController::RunBegan(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
     if (logFile_) {
-      logFile_->AddSecrets({Options().manualPassword});
+      logFile_->AddSecrets({Options().manual.password});
       logFile_->RunBegan(kind);
     }
     armed_.erase(kind);
@@ -157,9 +158,11 @@ void RunController::ArmCycle(RunKind kind) {
 void RunController::ArmCycleNow(RunKind kind) {
   armed_.insert(kind);
   const RunOptions options = Options();
-  if (kind == RunKind::Parking) scheduler_.ArmParkingCycle(options.parkingLoop, options.parkingLoopHours);
+  const CycleOptions parking = options.Of(RunKind::Parking);
+  const CycleOptions house = options.Of(RunKind::House);
+  if (kind == RunKind::Parking) scheduler_.ArmParkingCycle(parking.loop, parking.loopHours);
   if (kind == RunKind::House) {
-    scheduler_.ArmHouseCycle(options.houseLoop, options.houseLoopHours, RunOptions::Ticked(options.houseOptions, 0));
+    scheduler_.ArmHouseCycle(house.loop, house.loopHours, options.Ticked(RunKind::House, house_options::kMoveHouse));
   }
 }
 
