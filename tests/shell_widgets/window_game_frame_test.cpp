@@ -5,6 +5,7 @@
 #include "shell/tfr_main.h"
 #include "run/saved_options.h"
 #include "shell/check_list_box.h"
+#include "support/echo_game.h"
 #include "support/lamp_game.h"
 
 #include <QAction>
