@@ -65,24 +65,26 @@ void Scheduler::Tick() {
     Changed();  // schedules the next wake
     return;
   }
-  TickOneSecond();
+  AdvanceClock(1);
+  TickCountdowns();
   Changed();
 }
 
-void Scheduler::TickOneSecond() {
-  AdvanceClock();
+// The countdowns' part of a tick. They follow the wall clock, so one tick
+// after a long sleep brings them where a tick every second would have.
+void Scheduler::TickCountdowns() {
   ShowParkingCountdown();
+  // Due by the wall clock before its timer: the machine slept, or the clock jumped.
+  if (parkingTimer_.IsActive() && parkingDueAt_ && WallMs() >= *parkingDueAt_) ParkingTimerExpired();
   ShowHouseCountdown();
   Blink();
 }
-
-qint64 Scheduler::NowMs() const { return clock_.LocalTime().toMSecsSinceEpoch(); }
 
 void Scheduler::SetHidden(bool hidden) {
   if (hidden == hidden_) return;
   if (hidden) {
     hidden_ = true;
-    tickBaseMs_ = NowMs();
+    tickBaseMs_ = WallMs();
     if (startupTimer_.IsActive()) startupTimer_.Start(qint64{kHiddenWakeSeconds} * 1000);
     Changed();
     return;
@@ -94,14 +96,28 @@ void Scheduler::SetHidden(bool hidden) {
   Changed();
 }
 
-// The whole seconds gone by since the last tick, one by one, as the shown
-// window would have ticked them (a clock set back counts none).
+qint64 Scheduler::WallMs() const { return clock_.LocalTime().toMSecsSinceEpoch(); }
+
+// Whole seconds, rounded down, as the ticks count them.
+std::optional<qint64> Scheduler::WallSecondsLeft(const std::optional<qint64>& dueAt) const {
+  if (!dueAt) return std::nullopt;
+  const qint64 leftMs = *dueAt - WallMs();
+  return leftMs >= 0 ? leftMs / 1000 : -1 - (-leftMs - 1) / 1000;
+}
+
+// The whole seconds gone by since the last tick go on the clock at once,
+// and one tick of the countdowns follows (a clock set back counts none).
 void Scheduler::CatchUp() {
   if (catchingUp_) return;
+  const qint64 seconds = std::max<qint64>(0, (WallMs() - tickBaseMs_) / 1000);
+  if (seconds == 0) {
+    tickBaseMs_ = std::min(tickBaseMs_, WallMs());
+    return;
+  }
   catchingUp_ = true;
-  const qint64 seconds = std::max<qint64>(0, (NowMs() - tickBaseMs_) / 1000);
-  tickBaseMs_ = seconds > 0 ? tickBaseMs_ + seconds * 1000 : std::min(tickBaseMs_, NowMs());
-  for (qint64 i = 0; i < seconds; ++i) TickOneSecond();
+  tickBaseMs_ += seconds * 1000;
+  AdvanceClock(seconds);
+  TickCountdowns();
   catchingUp_ = false;
 }
 
@@ -112,16 +128,17 @@ void Scheduler::ScheduleHiddenWake() {
   if (parkingBusy_ || houseBusy_) seconds = 1;
   if (houseCountdown_ > 0) seconds = std::min<qint64>(seconds, houseCountdown_);
   seconds = std::min<qint64>(seconds, std::max(1, kClockQueryTicks - clockTicks_));
-  const qint64 sinceBase = std::max<qint64>(0, NowMs() - tickBaseMs_);
+  const qint64 sinceBase = std::max<qint64>(0, WallMs() - tickBaseMs_);
   secondTimer_.Start(std::max<qint64>(1, seconds * 1000 - sinceBase));
 }
 
-// The clock goes on by one second per tick; every 600 ticks the time server is
-// asked again (its answer replaces the clock when it comes) and the notice
-// worker is started.
-void Scheduler::AdvanceClock() {
-  ShowClock(beijingClock_.addSecs(1));
-  if (++clockTicks_ < kClockQueryTicks) return;
+// The clock goes on by one second per tick (by the seconds caught up while
+// hidden); every 600 ticks the time server is asked again (its answer
+// replaces the clock when it comes) and the notice worker is started.
+void Scheduler::AdvanceClock(qint64 seconds) {
+  ShowClock(beijingClock_.addSecs(seconds));
+  clockTicks_ += static_cast<int>(std::min<qint64>(seconds, kClockQueryTicks));
+  if (clockTicks_ < kClockQueryTicks) return;
   clockTicks_ = 0;
   owner_.QueryClock();
   owner_.StartNoticeWorker();
@@ -132,6 +149,10 @@ void Scheduler::ShowParkingCountdown() {
     view_.parkingPanel.clear();
     return;
   }
+  // The shown value leads the wall clock by the tick that shows it.
+  if (const std::optional<qint64> left = WallSecondsLeft(parkingDueAt_); left && *left + 1 < parkingCountdown_) {
+    parkingCountdown_ = static_cast<int>(std::max<qint64>(*left + 1, 0));
+  }
   if (parkingCountdown_ > 0) view_.parkingPanel = QStringLiteral("停车倒计时: ") + CountdownText(parkingCountdown_);
   --parkingCountdown_;
 }
@@ -141,6 +162,11 @@ void Scheduler::ShowParkingCountdown() {
 void Scheduler::ShowHouseCountdown() {
   if (houseCountdown_ < kHouseStopped) return;
   --houseCountdown_;
+  if (const std::optional<qint64> left = WallSecondsLeft(houseDueAt_); left && houseCountdown_ > 0 &&
+                                                                       *left < houseCountdown_) {
+    houseCountdown_ = static_cast<int>(std::max<qint64>(*left, 0));
+  }
+  if (houseCountdown_ <= 0) houseDueAt_.reset();
   if (houseCountdown_ > 0) {
     view_.housePanel = QStringLiteral("住房倒计时: ") + CountdownText(houseCountdown_);
   } else if (houseCountdown_ == 0) {
@@ -167,6 +193,7 @@ void Scheduler::TrayIconClicked() {
 
 void Scheduler::ParkingTimerExpired() {
   parkingTimer_.Stop();  // it fires once per arming
+  parkingDueAt_.reset();
   view_.parkingPanel = kRunStartingText;
   StartAutomaticParkingRun();
   Changed();
@@ -205,6 +232,7 @@ void Scheduler::ParkingAutoClicked() {
     StartAutomaticParkingRun();
   } else {
     parkingTimer_.Stop();
+    parkingDueAt_.reset();
     view_.parkingButtonCaption = kAutoStartCaption;
   }
   Changed();
@@ -230,6 +258,7 @@ void Scheduler::HouseAutoClicked() {
     StartCycleHouseRun();
   } else {
     houseCountdown_ = kHouseStopped;
+    houseDueAt_.reset();
     view_.houseButtonCaption = kAutoStartCaption;
   }
   Changed();
@@ -245,9 +274,11 @@ void Scheduler::ArmParkingCycle(bool loop, int hours) {
   if (loop) {
     parkingTimer_.Start(qint64{hours} * kSecondsPerHour * 1000);
     parkingCountdown_ = hours * kSecondsPerHour;
+    parkingDueAt_ = WallMs() + qint64{parkingCountdown_} * 1000;
     view_.parkingButtonCaption = kAutoStopCaption;
   } else {
     parkingTimer_.Stop();
+    parkingDueAt_.reset();
     view_.parkingButtonCaption = kAutoStartCaption;
   }
   Changed();
@@ -279,6 +310,7 @@ void Scheduler::ArmHouseCycle(bool loop, int hours, bool moveHouseTicked) {
   } else {
     houseCountdown_ = hours * kSecondsPerHour + 1;
   }
+  houseDueAt_ = WallMs() + qint64{houseCountdown_} * 1000;
   view_.houseButtonCaption = kAutoStopCaption;
   houseCycle_.MarkSynced();
   Changed();
@@ -300,9 +332,20 @@ void Scheduler::StartupCheckDue() {
   owner_.CheckSite();
 }
 
+void Scheduler::Tell(const std::optional<Notice>& notice) {
+  if (notice) owner_.Notify(*notice);
+}
+
+void Scheduler::LoginsAnswered(bool someLoggedIn) {
+  const qint64 now = clock_.UnixSeconds();
+  Tell(someLoggedIn ? siteWatch_.Answered(now) : siteWatch_.Failed(now));
+}
+
 void Scheduler::SiteCheckAnswered(bool reachable) {
   siteCheckPending_ = false;
   if (siteAnswered_) return;
+  const qint64 now = clock_.UnixSeconds();
+  Tell(reachable ? siteWatch_.Answered(now) : siteWatch_.Failed(now));
   if (!reachable) {
     owner_.Log(LogStamp(clock_.LocalTime()) + QStringLiteral("网络链接不正常"), kParkingPane, kRed);
     return;
