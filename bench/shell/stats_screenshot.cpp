@@ -1,5 +1,5 @@
 // Writes DIR/main-stats.png: the main window on its "统计" page over a
-// prepared history of four accounts and two weeks of runs (sample data,
+// prepared history of four demo accounts and a week of runs (sample data,
 // recorded through the history store as the runs record it).
 //
 //   stats_screenshot DIR      (any platform; QT_QPA_PLATFORM=offscreen works)
@@ -31,7 +31,7 @@ TurnRecord SampleTurn(RunKind kind, int account, int day, qint64 at) {
   turn.loggedIn = account != 3 || day > 2;
   if (turn.loggedIn) {
     const qint64 gained = kind == RunKind::Parking ? 180 + 37 * ((account * 5 + day * 3) % 7) : 40 + 10 * (day % 3);
-    const qint64 before = 8000 + 2500 * account + 260 * (13 - day) + (kind == RunKind::House ? 200 : 0);
+    const qint64 before = 8000 + 2500 * account + 260 * (6 - day) + (kind == RunKind::House ? 200 : 0);
     turn.cashBefore = before;
     turn.cashAfter = before + gained;
     turn.gained = gained;
@@ -48,7 +48,7 @@ TurnRecord SampleTurn(RunKind kind, int account, int day, qint64 at) {
 
 void PrepareHistory(HistoryStore& store) {
   const QDate today = QDate::currentDate();
-  for (int day = 13; day >= 0; --day) {
+  for (int day = 6; day >= 0; --day) {
     for (const RunKind kind : {RunKind::Parking, RunKind::House}) {
       const qint64 start = today.addDays(-day).startOfDay().toSecsSinceEpoch() + (kind == RunKind::Parking ? 8 : 9) * 3600;
       std::unique_ptr<RunRecording> run = store.BeginRun(kind, start);

@@ -9,6 +9,7 @@
 #include "platform/data_folder_lock.h"
 #include "platform/version.h"
 #include "shell/about_window.h"
+#include "shell/qt_translations.h"
 #include "shell/single_instance.h"
 #include "shell/tfr_bite1.h"
 #include "shell/tfr_config.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
   QApplication::setQuitOnLastWindowClosed(false);  // the window lives on in the tray
   QApplication::setFont(SongFont(12));
+  InstallQtTranslations(app);
   std::unique_ptr<DemoLaunch> demo;
   if (options.demo && !(demo = StartDemo(options))) {
     QMessageBox::critical(nullptr, kProductName, QStringLiteral("演示站点无法启动。"));
@@ -203,6 +205,7 @@ int main(int argc, char** argv) {
   services.history = &history;
   const QString startupOptionsFile = demoFolder ? QDir(dataFolder).filePath(QStringLiteral("startup.ini")) : QString();
   services.startupOptionsFile = startupOptionsFile;
+  services.placesFile = QDir(dataFolder).filePath(QStringLiteral("places.ini"));
   if (demo) services.discoverProxy = [] { return ProxySettings{}; };  // the demo site is on this computer
   services.logFile = &logFile;
   const GameList games = &BuiltInGames;
@@ -215,29 +218,37 @@ int main(int argc, char** argv) {
   // The windows in their order; only the main window is shown. The dialogs
   // show their messages in message boxes.
   TfrMain window(std::move(services));
-  AboutWindow about;
-  TfrUser accountManager(stores.accounts, {}, &window);
   const QString autostartFile = demoFolder ? QDir(dataFolder).filePath(QStringLiteral("autostart/vantuo.desktop"))
                                            : AutostartEntry::DefaultEntryFile();
-  TfrConfig startupOptions(StartupOptionsFile(startupOptionsFile,
-                                              AutostartEntry(autostartFile, QCoreApplication::applicationFilePath())),
-                           {}, &window);
-  TfrFriendList slaveWhitelist(QStringLiteral("frSlave"), QStringLiteral("朋友买卖白名单"), FileOf(stores.slaveWhitelist),
-                               {}, &window);
-  TfrFriendList bitePriority(QStringLiteral("frBite"), QStringLiteral("优先咬人白名单"), FileOf(stores.bitePriority), {},
-                             &window);
-  TfrFriendList biteRest(QStringLiteral("frBite2"), QStringLiteral("咬人优先休息白名单"), FileOf(stores.biteRest), {},
-                         &window);
-  TfrBite1 biteShield(stores.biteShield, {}, &window);
-  window.AttachWindow(TfrMain::Window::About, &about);
-  window.AttachWindow(TfrMain::Window::Accounts, &accountManager);
-  window.AttachWindow(TfrMain::Window::StartupOptions, &startupOptions);
-  window.AttachWindow(TfrMain::Window::SlaveWhitelist, &slaveWhitelist);
-  window.AttachWindow(TfrMain::Window::BitePriority, &bitePriority);
-  window.AttachWindow(TfrMain::Window::BiteRest, &biteRest);
-  window.AttachWindow(TfrMain::Window::BiteShield, &biteShield);
-  QObject::connect(&accountManager, &TfrUser::AccountsSaved, &window, &TfrMain::ReloadAccounts);
-  QObject::connect(&startupOptions, &TfrConfig::InstallOptionChosen, &window, &TfrMain::SetAutoInstallApps);
+  // The dialogs are made when their menu item is first used.
+  using Window = TfrMain::Window;
+  window.AttachWindowMaker(Window::About, [] { return std::make_unique<AboutWindow>(); });
+  window.AttachWindowMaker(Window::Accounts, [&] {
+    auto manager = std::make_unique<TfrUser>(stores.accounts, MessageFunction{}, &window);
+    QObject::connect(manager.get(), &TfrUser::AccountsSaved, &window, &TfrMain::ReloadAccounts);
+    return manager;
+  });
+  window.AttachWindowMaker(Window::StartupOptions, [&] {
+    auto options = std::make_unique<TfrConfig>(
+        StartupOptionsFile(startupOptionsFile, AutostartEntry(autostartFile, QCoreApplication::applicationFilePath())),
+        MessageFunction{}, &window);
+    QObject::connect(options.get(), &TfrConfig::InstallOptionChosen, &window, &TfrMain::SetAutoInstallApps);
+    return options;
+  });
+  window.AttachWindowMaker(Window::SlaveWhitelist, [&] {
+    return std::make_unique<TfrFriendList>(QStringLiteral("frSlave"), QStringLiteral("朋友买卖白名单"),
+                                           FileOf(stores.slaveWhitelist), MessageFunction{}, &window);
+  });
+  window.AttachWindowMaker(Window::BitePriority, [&] {
+    return std::make_unique<TfrFriendList>(QStringLiteral("frBite"), QStringLiteral("优先咬人白名单"),
+                                           FileOf(stores.bitePriority), MessageFunction{}, &window);
+  });
+  window.AttachWindowMaker(Window::BiteRest, [&] {
+    return std::make_unique<TfrFriendList>(QStringLiteral("frBite2"), QStringLiteral("咬人优先休息白名单"),
+                                           FileOf(stores.biteRest), MessageFunction{}, &window);
+  });
+  window.AttachWindowMaker(Window::BiteShield,
+                           [&] { return std::make_unique<TfrBite1>(stores.biteShield, MessageFunction{}, &window); });
   QObject::connect(&window, &TfrMain::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   window.show();
   const int status = app.exec();

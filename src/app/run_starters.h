@@ -19,6 +19,7 @@ class GameRunStarter final : public RunStarter {
   }
   bool StartJob(JobRequest request) override { return thread_.StartJob(std::move(request)); }
   bool Running() const override { return thread_.Running(); }
+  void RequestStop() override { thread_.RequestStop(); }
 
  private:
   GameRunThread thread_;

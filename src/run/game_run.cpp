@@ -279,7 +279,10 @@ RunOutcome RunCycle(RunKind kind, RunContext& context, const ClientSettings& cli
   summary.kind = kind;
   const auto body = [&](RunRecording* recording) {
     const bool arm = CycleRunner(kind, context, client, games, accounts, recording, summary).Run();
-    if (context.StopRequested()) return;
+    if (context.StopRequested()) {
+      context.Log(QStringLiteral("已停止"), PaneOf(kind), kBlue);
+      return;
+    }
     if (arm) context.host().ArmCycle(kind);
     CountUsage(context.settings(), client);
   };

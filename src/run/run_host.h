@@ -27,10 +27,12 @@ class RunHost {
   RunHost(const RunHost&) = delete;
   RunHost& operator=(const RunHost&) = delete;
 
-  // Lines that are empty or 100 characters long or more are dropped, as are
-  // channels other than the three panes.
+  // Empty lines are dropped, as are channels other than the three panes; a
+  // line of 100 characters or more is shortened to 99 ending in "…"
+  // (ShownText), so that a long failure line still tells what happened.
   void AppendLog(const QString& text, int channel, LogColor color);
   static bool IsShownLine(const QString& text, int channel);
+  static QString ShownText(const QString& text);
 
   virtual void RemoveLastLogLine() = 0;
   virtual void RemoveRecentLogLines(const QString& fragment) = 0;

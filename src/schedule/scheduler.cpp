@@ -60,12 +60,39 @@ void Scheduler::StartTimers() {
 }
 
 void Scheduler::Tick() {
-  AdvanceClock();
+  if (hidden_) {
+    CatchUp();
+    Changed();  // schedules the next wake
+    return;
+  }
+  AdvanceClock(1);
+  TickCountdowns();
+  Changed();
+}
+
+// The countdowns' part of a tick. They follow the wall clock, so one tick
+// after a long sleep brings them where a tick every second would have.
+void Scheduler::TickCountdowns() {
   ShowParkingCountdown();
   // Due by the wall clock before its timer: the machine slept, or the clock jumped.
   if (parkingTimer_.IsActive() && parkingDueAt_ && WallMs() >= *parkingDueAt_) ParkingTimerExpired();
   ShowHouseCountdown();
   Blink();
+}
+
+void Scheduler::SetHidden(bool hidden) {
+  if (hidden == hidden_) return;
+  if (hidden) {
+    hidden_ = true;
+    tickBaseMs_ = WallMs();
+    if (startupTimer_.IsActive()) startupTimer_.Start(qint64{kHiddenWakeSeconds} * 1000);
+    Changed();
+    return;
+  }
+  CatchUp();
+  hidden_ = false;
+  secondTimer_.Start(kTickMs);
+  if (startupTimer_.IsActive()) startupTimer_.Start(kStartupCheckMs);
   Changed();
 }
 
@@ -78,12 +105,40 @@ std::optional<qint64> Scheduler::WallSecondsLeft(const std::optional<qint64>& du
   return leftMs >= 0 ? leftMs / 1000 : -1 - (-leftMs - 1) / 1000;
 }
 
-// The clock goes on by one second per tick; every 600 ticks the time server is
-// asked again (its answer replaces the clock when it comes) and the notice
-// worker is started.
-void Scheduler::AdvanceClock() {
-  ShowClock(beijingClock_.addSecs(1));
-  if (++clockTicks_ < kClockQueryTicks) return;
+// The whole seconds gone by since the last tick go on the clock at once,
+// and one tick of the countdowns follows (a clock set back counts none).
+void Scheduler::CatchUp() {
+  if (catchingUp_) return;
+  const qint64 seconds = std::max<qint64>(0, (WallMs() - tickBaseMs_) / 1000);
+  if (seconds == 0) {
+    tickBaseMs_ = std::min(tickBaseMs_, WallMs());
+    return;
+  }
+  catchingUp_ = true;
+  tickBaseMs_ += seconds * 1000;
+  AdvanceClock(seconds);
+  TickCountdowns();
+  catchingUp_ = false;
+}
+
+// The next wake: the next second while a run is active, else the tick on
+// which the house run or the clock query falls, a minute at most.
+void Scheduler::ScheduleHiddenWake() {
+  qint64 seconds = kHiddenWakeSeconds;
+  if (parkingBusy_ || houseBusy_) seconds = 1;
+  if (houseCountdown_ > 0) seconds = std::min<qint64>(seconds, houseCountdown_);
+  seconds = std::min<qint64>(seconds, std::max(1, kClockQueryTicks - clockTicks_));
+  const qint64 sinceBase = std::max<qint64>(0, WallMs() - tickBaseMs_);
+  secondTimer_.Start(std::max<qint64>(1, seconds * 1000 - sinceBase));
+}
+
+// The clock goes on by one second per tick (by the seconds caught up while
+// hidden); every 600 ticks the time server is asked again (its answer
+// replaces the clock when it comes) and the notice worker is started.
+void Scheduler::AdvanceClock(qint64 seconds) {
+  ShowClock(beijingClock_.addSecs(seconds));
+  clockTicks_ += static_cast<int>(std::min<qint64>(seconds, kClockQueryTicks));
+  if (clockTicks_ < kClockQueryTicks) return;
   clockTicks_ = 0;
   owner_.QueryClock();
   owner_.StartNoticeWorker();
@@ -345,6 +400,14 @@ void Scheduler::RefreshControls() {
   view_.settingsMenuEnabled = !parkingBusy_ && !houseBusy_;
 }
 
-void Scheduler::Changed() { owner_.SchedulerChanged(); }
+// While hidden every change catches up first (a run's hooks may arm a
+// countdown) and then sets the next wake.
+void Scheduler::Changed() {
+  if (hidden_ && !catchingUp_) {
+    CatchUp();
+    ScheduleHiddenWake();
+  }
+  owner_.SchedulerChanged();
+}
 
 }  // namespace vantuo

@@ -85,6 +85,9 @@ class Scheduler {
   static constexpr int kStartupCheckMs = 10000;
   static constexpr int kClockQueryTicks = 600;
   static constexpr int kHouseStopped = -1;
+  // The longest the tick sleeps while the window is hidden and no run is
+  // active, and the start-up check's interval meanwhile.
+  static constexpr int kHiddenWakeSeconds = 60;
 
   Scheduler(SchedulerOwner& owner, const Clock& clock, SchedulerTimer& secondTimer,
             SchedulerTimer& parkingTimer, SchedulerTimer& startupTimer);
@@ -96,6 +99,14 @@ class Scheduler {
   void StartClock();
   // The one-second tick and the start-up check every 10 s.
   void StartTimers();
+
+  // The window is hidden (in the tray or minimised) or shown again. Hidden
+  // and with no run active, the tick sleeps until something comes due (the
+  // house run's start, the clock query), a minute at most, and then catches
+  // up the seconds the clock says have gone by; while a run is active it
+  // ticks every second (the tray icon blinks). Shown, it ticks every second.
+  void SetHidden(bool hidden);
+  bool Hidden() const { return hidden_; }
 
   // Timer events.
   void Tick();
@@ -151,7 +162,10 @@ class Scheduler {
  private:
   void StartAutomaticParkingRun();
   void StartCycleHouseRun();
-  void AdvanceClock();
+  void TickCountdowns();
+  void CatchUp();
+  void ScheduleHiddenWake();
+  void AdvanceClock(qint64 seconds);
   void ShowClock(const QDateTime& time);
   void ShowParkingCountdown();
   void ShowHouseCountdown();
@@ -196,6 +210,9 @@ class Scheduler {
   std::optional<qint64> houseDueAt_;
   std::optional<qint64> keptParkingDue_;
   std::optional<qint64> keptHouseDue_;
+  bool hidden_ = false;
+  bool catchingUp_ = false;
+  qint64 tickBaseMs_ = 0;  // while hidden: the moment up to which the ticks are done
 };
 
 }  // namespace vantuo

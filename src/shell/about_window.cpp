@@ -2,6 +2,8 @@
 
 #include "shell/about_window.h"
 
+#include "shell/dialog_frame.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,6 +29,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Win
   layout->addWidget(ok, 0, Qt::AlignHCenter);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->setContentsMargins(32, 20, 32, 16);
+  CloseOnEscape(*this);
 }
 
 }  // namespace vantuo

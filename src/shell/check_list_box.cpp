@@ -44,6 +44,13 @@ QVector<bool> CheckListBox::CheckedStates() const {
   return states;
 }
 
+void CheckListBox::MoveRow(int from, int to) {
+  if (from < 0 || from >= count() || to < 0 || to >= count() || from == to) return;
+  QListWidgetItem* moved = takeItem(from);
+  insertItem(to, moved);
+  setCurrentRow(to);
+}
+
 void CheckListBox::keyPressEvent(QKeyEvent* event) {
   if (event->modifiers() == Qt::ControlModifier && (event->key() == Qt::Key_A || event->key() == Qt::Key_Z)) {
     SetAllChecked(event->key() == Qt::Key_A);

@@ -19,6 +19,9 @@ class CheckListBox final : public QListWidget {
   void SetChecked(int row, bool checked);
   void SetAllChecked(bool checked);
   QVector<bool> CheckedStates() const;
+  // Moves the item of row from to row to, with its check mark, and makes it
+  // the current one.
+  void MoveRow(int from, int to);
 
  signals:
   void ChecksChanged();

@@ -18,7 +18,30 @@ void SetUpDialogWindow(QWidget& dialog, const QString& objectName, const QString
   dialog.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                         Qt::MSWindowsFixedSizeDialogHint);
   dialog.setWindowModality(Qt::NonModal);
+  CloseOnEscape(dialog);
 }
+
+namespace {
+
+// Escape pressed in the window, or in a control of it that has no use for
+// the key (it travels up to the window), closes the window.
+class EscapeCloses final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (key.key() != Qt::Key_Escape || key.modifiers() != Qt::NoModifier) return false;
+    static_cast<QWidget*>(watched)->close();
+    return true;
+  }
+};
+
+}  // namespace
+
+void CloseOnEscape(QWidget& window) { window.installEventFilter(new EscapeCloses(&window)); }
 
 void FixSize(QWidget& dialog) {
   dialog.adjustSize();
@@ -40,7 +63,7 @@ void CentreOn(QWidget& dialog, const QWidget* owner) {
 MessageFunction MessageOrBox(MessageFunction given, QWidget* dialog) {
   if (given) return given;
   return [dialog = QPointer<QWidget>(dialog)](const QString& text) {
-    QMessageBox::information(dialog, kProductName, text);
+    QMessageBox::warning(dialog, kProductName, text);
   };
 }
 
@@ -56,6 +79,12 @@ bool IsDigitKey(const QKeyEvent& key) {
   return text.size() == 1 && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9');
 }
 
+// Enter adds, Escape closes: these reach the box and the dialog.
+bool IsDialogKey(const QKeyEvent& key) {
+  return key.modifiers() == Qt::NoModifier &&
+         (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape);
+}
+
 bool IsCtrlLetter(const QKeyEvent& key) {
   return key.modifiers().testFlag(Qt::ControlModifier) && key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z;
 }
@@ -66,7 +95,8 @@ bool IdKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   const auto& key = static_cast<const QKeyEvent&>(*event);
   pasteFlag_ = key.modifiers().testFlag(Qt::ControlModifier) && key.key() == Qt::Key_V;
-  if (pasteFlag_ || key.key() == Qt::Key_Backspace) return false;
+  if (pasteFlag_ || key.key() == Qt::Key_Backspace || IsDialogKey(key)) return false;
+  if (key.matches(QKeySequence::SelectAll)) return false;
   if (IsCtrlLetter(key) || key.matches(QKeySequence::Paste)) return true;
   if (key.text().isEmpty()) return false;  // types nothing
   return !IsDigitKey(key);

@@ -98,6 +98,17 @@ QTextEdit* RichPane(const QString& name, QWidget* parent) {
   return pane;
 }
 
+// A cycle's start button with its stop button beside it.
+QWidget* StartStopRow(QPushButton* start, QPushButton* stop, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(start, 1);
+  layout->addWidget(stop);
+  stop->setEnabled(false);
+  return row;
+}
+
 // The cycle box, its hours and "小时" in one row.
 QWidget* CycleRow(QCheckBox* loop, QSpinBox* hours, QWidget* parent) {
   auto* row = new QWidget(parent);
@@ -161,13 +172,14 @@ QWidget* BuildParkingPage(const QStringList& optionCaptions, ParkingPageWidgets&
   parking.cbLoop = LoopBox(QStringLiteral("cbLoop"), page);
   parking.seLoopTime = HoursBox(12, 6, QStringLiteral("seLoopTime"), page);
   parking.btnAuto = NamedButton(QStringLiteral("自动执行"), QStringLiteral("btnAuto"), page);
+  parking.btnStop = NamedButton(QStringLiteral("停止"), QStringLiteral("btnStop"), page);
   parking.edtSlave = new QLineEdit(QStringLiteral("我的奴隶"), page);
   parking.edtSlave->setObjectName(QStringLiteral("edtSlave"));
   parking.edtSlave->setToolTip(QStringLiteral("奴隶绰号"));
 
   auto* side = new QVBoxLayout;
   side->addWidget(CycleRow(parking.cbLoop, parking.seLoopTime, page));
-  side->addWidget(parking.btnAuto);
+  side->addWidget(StartStopRow(parking.btnAuto, parking.btnStop, page));
   side->addWidget(parking.edtSlave);
   side->addStretch();
 
@@ -192,11 +204,12 @@ QWidget* BuildHousePage(const QStringList& optionCaptions, HousePageWidgets& hou
   house.cbHouseLoop = LoopBox(QStringLiteral("cbHouseLoop"), page);
   house.seHouseLoopTime = HoursBox(24, 1, QStringLiteral("seHouseLoopTime"), page);
   house.btnHouseAuto = NamedButton(QStringLiteral("自动执行"), QStringLiteral("btnHouseAuto"), page);
+  house.btnHouseStop = NamedButton(QStringLiteral("停止"), QStringLiteral("btnHouseStop"), page);
   house.btnSell = NamedButton(QStringLiteral("全部出售"), QStringLiteral("btnSell"), page);
 
   auto* side = new QVBoxLayout;
   side->addWidget(CycleRow(house.cbHouseLoop, house.seHouseLoopTime, page));
-  side->addWidget(house.btnHouseAuto);
+  side->addWidget(StartStopRow(house.btnHouseAuto, house.btnHouseStop, page));
   side->addWidget(house.btnSell);
   side->addStretch();
 

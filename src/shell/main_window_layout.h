@@ -66,6 +66,7 @@ struct ParkingPageWidgets {
   QCheckBox* cbLoop = nullptr;
   QSpinBox* seLoopTime = nullptr;
   QPushButton* btnAuto = nullptr;
+  QPushButton* btnStop = nullptr;  // "停止": enabled while a parking run is active
   QLineEdit* edtSlave = nullptr;
 };
 
@@ -76,6 +77,7 @@ struct HousePageWidgets {
   QCheckBox* cbHouseLoop = nullptr;
   QSpinBox* seHouseLoopTime = nullptr;
   QPushButton* btnHouseAuto = nullptr;
+  QPushButton* btnHouseStop = nullptr;  // "停止": enabled while a house run is active
   QPushButton* btnSell = nullptr;
 };
 

@@ -17,7 +17,10 @@ NoticeLine::NoticeLine(std::function<void(const QString&)> openLink, QWidget* pa
   label_->setObjectName(QStringLiteral("lbSMS"));
   label_->setTextFormat(Qt::PlainText);
   QFont font = label_->font();
+  // Bold drawn from the regular face: a CJK bold face costs the program
+  // some 4 MB of memory for this one line.
   font.setBold(true);
+  font.setStyleName(QStringLiteral("Regular"));
   font.setPixelSize(19);
   label_->setFont(font);
   label_->setAttribute(Qt::WA_TranslucentBackground);
@@ -44,7 +47,28 @@ void NoticeLine::ShowNotice(LogColor textColor, LogColor backColor, const QStrin
 
 void NoticeLine::StartScrolling() {
   scrolling_ = true;
-  if (!underMouse_) scrollTimer_.start();
+  FollowState();
+}
+
+void NoticeLine::FollowState() {
+  if (scrolling_ && shown_ && !underMouse_) {
+    if (!scrollTimer_.isActive()) scrollTimer_.start();
+  } else {
+    scrollTimer_.stop();
+  }
+}
+
+// Also the spontaneous ones: the window system tells a minimised window so.
+void NoticeLine::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  shown_ = true;
+  FollowState();
+}
+
+void NoticeLine::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  shown_ = false;
+  FollowState();
 }
 
 void NoticeLine::ScrollOnePixel() {
@@ -58,11 +82,11 @@ bool NoticeLine::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::Enter:
         underMouse_ = true;
-        scrollTimer_.stop();
+        FollowState();
         break;
       case QEvent::Leave:
         underMouse_ = false;
-        if (scrolling_) scrollTimer_.start();
+        FollowState();
         break;
       case QEvent::MouseButtonPress:
         if (!link_.isEmpty() && openLink_) openLink_(link_);

@@ -61,6 +61,24 @@ bool RunController::StartHouseRun(const AccountList& accounts) {
   return Launch(houseRun_.get(), accounts, [this] { scheduler_.EndHouseRun(); });
 }
 
+bool RunController::StopRun(RunKind kind) {
+  RunStarter* run = kind == RunKind::Parking ? parkingRun_.get() : kind == RunKind::House ? houseRun_.get() : nullptr;
+  if (!run || !run->Running()) return false;
+  stopping_.insert(kind);
+  run->RequestStop();
+  if (kind == RunKind::House && workers_) workers_->RequestStop();
+  return true;
+}
+
+// The workers a stopped house run started after the stop was asked for end
+// too; a stopped cycle run that had not armed its cycle yet arms it now.
+void RunController::EndStop(RunKind kind) {
+  if (stopping_.erase(kind) == 0) return;
+  if (kind == RunKind::House && workers_) workers_->RequestStop();
+  const bool cycleRun = kind == RunKind::House || Options().runMode == RunMode::Automatic;
+  if (cycleRun && armed_.count(kind) == 0) ArmCycleNow(kind);
+}
+
 bool RunController::StartJob(RunKind kind, JobRequest request) {
   const auto found = jobRuns_.find(kind);
   if (found == jobRuns_.end()) return false;
@@ -124,6 +142,7 @@ void RunController::RunBegan(RunKind kind) {
       logFile_->AddSecrets({Options().manual.password});
       logFile_->RunBegan(kind);
     }
+    armed_.erase(kind);
     if (kind == RunKind::Parking) scheduler_.BeginParkingRun();
     if (kind == RunKind::House) scheduler_.BeginHouseRun();
     if (!IsCycle(kind)) TellJobWatcher(kind, true);
@@ -133,15 +152,18 @@ void RunController::RunBegan(RunKind kind) {
 // The loop box, its hours and "换住房" as the window shows them now (the
 // options follow every change of the controls).
 void RunController::ArmCycle(RunKind kind) {
-  handOver_.RunAndWait([this, kind] {
-    const RunOptions options = Options();
-    const CycleOptions parking = options.Of(RunKind::Parking);
-    const CycleOptions house = options.Of(RunKind::House);
-    if (kind == RunKind::Parking) scheduler_.ArmParkingCycle(parking.loop, parking.loopHours);
-    if (kind == RunKind::House) {
-      scheduler_.ArmHouseCycle(house.loop, house.loopHours, options.Ticked(RunKind::House, house_options::kMoveHouse));
-    }
-  });
+  handOver_.RunAndWait([this, kind] { ArmCycleNow(kind); });
+}
+
+void RunController::ArmCycleNow(RunKind kind) {
+  armed_.insert(kind);
+  const RunOptions options = Options();
+  const CycleOptions parking = options.Of(RunKind::Parking);
+  const CycleOptions house = options.Of(RunKind::House);
+  if (kind == RunKind::Parking) scheduler_.ArmParkingCycle(parking.loop, parking.loopHours);
+  if (kind == RunKind::House) {
+    scheduler_.ArmHouseCycle(house.loop, house.loopHours, options.Ticked(RunKind::House, house_options::kMoveHouse));
+  }
 }
 
 void RunController::RunSummarised(const RunSummary& summary) {
@@ -155,6 +177,7 @@ void RunController::RunSummarised(const RunSummary& summary) {
 void RunController::RunEnded(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
     if (logFile_) logFile_->RunEnded(kind);
+    EndStop(kind);
     if (kind == RunKind::Parking) scheduler_.EndParkingRun();
     if (kind == RunKind::House) scheduler_.EndHouseRun();
     if (!IsCycle(kind)) TellJobWatcher(kind, false);

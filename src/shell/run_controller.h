@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace vantuo {
 
@@ -44,6 +45,13 @@ class RunController final : public RunHost {
   // thread is done. False when none could be started.
   bool StartParkingRun(const AccountList& accounts);
   bool StartHouseRun(const AccountList& accounts);
+  // "停止": the active parking or house run ends soon, its workers (the
+  // house run's garden workers) with it, as at a service stop. A cycle run
+  // that ends so still arms its next run, so the countdown goes on. False
+  // when no run of kind was active.
+  bool StopRun(RunKind kind);
+  // A stop of kind was asked for and its run has not ended yet.
+  bool Stopping(RunKind kind) const { return stopping_.count(kind) != 0; }
   // The one-off job of kind with request and the client settings of now;
   // one still returning from its end hook is started when its thread is
   // done. False when none could be started.
@@ -75,6 +83,8 @@ class RunController final : public RunHost {
 
  private:
   bool Launch(RunStarter* run, const AccountList& accounts, const std::function<void()>& notStarted);
+  void ArmCycleNow(RunKind kind);
+  void EndStop(RunKind kind);
   void TellJobWatcher(RunKind kind, bool running) const;
   void Show(const QString& text, int channel, LogColor color);
 
@@ -91,6 +101,8 @@ class RunController final : public RunHost {
   std::unique_ptr<RunStarter> houseRun_;
   std::map<RunKind, std::unique_ptr<RunStarter>> jobRuns_;
   std::map<RunKind, std::function<void(bool)>> jobWatchers_;
+  std::set<RunKind> stopping_;  // a stop asked for, the run not ended yet
+  std::set<RunKind> armed_;     // the active run has armed its cycle
 };
 
 }  // namespace vantuo

@@ -34,6 +34,9 @@ class RunStarter {
   // the kind has no job.
   virtual bool StartJob(JobRequest) { return false; }
   virtual bool Running() const = 0;
+  // Asks the active run, if any, to end at its next pause or between two
+  // requests (the account it is in is logged out first).
+  virtual void RequestStop() {}
 };
 
 // What the main window is built with. Functions left empty get the program's
@@ -48,6 +51,9 @@ struct ShellServices {
   // The start-up options ("AutoCar", "AutoHouse", "AutoMin", "AddToolBar"): an
   // INI file, or when empty the user's settings of "QMV"/"vantuo".
   QString startupOptionsFile;
+  // The INI file where the windows' places are kept; empty: not kept from
+  // one start to the next.
+  QString placesFile;
   // The folder of the companion programs; empty: the executable's folder.
   QString programFolder;
 
@@ -64,7 +70,8 @@ struct ShellServices {
   std::function<bool(const ClientSettings&)> checkSite;  // called on a worker
   std::function<bool(const QString& program, const QStringList& arguments, const QString& folder)> startProgram;
   std::function<void(const QString& address)> openAddress;
-  std::function<void(const QString& text)> showMessage;
+  std::function<void(const QString& text)> showMessage;  // an information box
+  std::function<void(const QString& text)> showWarning;  // a warning box: something failed
 };
 
 }  // namespace vantuo

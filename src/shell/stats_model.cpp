@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace vantuo {
 namespace {
 
@@ -38,7 +41,70 @@ QStringList Cells(const AccountStatus& status) {
           QString::number(status.failedLogins)};
 }
 
+// The leading days without a gain or a cash read leave the charts.
+void DropDaysBeforeHistory(StatsView& view) {
+  qsizetype first = view.days.size();
+  for (qsizetype i = 0; i < view.gainedPerDay.size(); ++i) {
+    if (view.gainedPerDay.at(i) != 0) {
+      first = i;
+      break;
+    }
+  }
+  for (const CashLine& line : std::as_const(view.cash)) {
+    for (const QPointF& point : line.points) {
+      const QDate day = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(point.x())).date();
+      first = std::min(first, std::max<qsizetype>(0, view.days.indexOf(day)));
+    }
+  }
+  view.days.remove(0, first);
+  view.gainedPerDay.remove(0, first);
+}
+
+qint64 NiceStep(qint64 rough) {
+  qint64 magnitude = 1;
+  while (magnitude * 10 <= rough) magnitude *= 10;
+  for (const qint64 factor : {1, 2, 5}) {
+    if (factor * magnitude >= rough) return factor * magnitude;
+  }
+  return 10 * magnitude;
+}
+
+qint64 FloorTo(qint64 value, qint64 step) { return (value >= 0 ? value : value - step + 1) / step * step; }
+qint64 CeilTo(qint64 value, qint64 step) { return -FloorTo(-value, step); }
+
 }  // namespace
+
+MoneyAxis MoneyAxisFor(qint64 low, qint64 high) {
+  if (high < low) std::swap(low, high);
+  constexpr qint64 kIntervals = 4;
+  // One value alone gets room on both sides, a tenth of it at least 1.
+  const qint64 span = high > low ? high - low : std::max<qint64>(kIntervals, std::abs(low) / 5);
+  MoneyAxis axis;
+  axis.step = NiceStep(std::max<qint64>(1, (span + kIntervals - 1) / kIntervals));
+  const qint64 middle = low + (high - low) / 2;
+  const qint64 from = high > low ? low : middle - span / 2;
+  const qint64 to = high > low ? high : middle + span / 2;
+  axis.min = FloorTo(from, axis.step);
+  axis.max = CeilTo(to, axis.step);
+  if (low >= 0 && axis.min < 0) axis.min = 0;
+  if (axis.max <= axis.min) axis.max = axis.min + axis.step;
+  return axis;
+}
+
+DayAxis DayAxisFor(const QDate& first, const QDate& last) {
+  constexpr int kMostIntervals = 7;
+  DayAxis axis;
+  axis.end = last.addDays(1);
+  const int days = static_cast<int>(std::max<qint64>(1, first.daysTo(axis.end)));
+  axis.step = (days + kMostIntervals - 1) / kMostIntervals;
+  const int intervals = (days + axis.step - 1) / axis.step;
+  axis.start = axis.end.addDays(-qint64{intervals} * axis.step);
+  return axis;
+}
+
+bool StatsView::Empty() const {
+  return cash.isEmpty() && std::all_of(gainedPerDay.begin(), gainedPerDay.end(), [](qint64 gained) { return gained == 0; });
+}
 
 StatsView LoadStatsView(HistoryStore& store, const QStringList& emails, qint64 now) {
   StatsView view;
@@ -76,6 +142,7 @@ StatsView LoadStatsView(HistoryStore& store, const QStringList& emails, qint64 n
     const qsizetype at = view.days.indexOf(day.day);
     if (at >= 0) view.gainedPerDay[at] = day.gained;
   }
+  if (!view.Empty()) DropDaysBeforeHistory(view);
   return view;
 }
 

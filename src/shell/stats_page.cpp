@@ -10,7 +10,9 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineSeries>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -42,6 +44,21 @@ QChartView* ChartView(const QString& name, const QString& title, QWidget* parent
   return view;
 }
 
+void ApplyMoneyAxis(QValueAxis& axis, const MoneyAxis& range) {
+  axis.setLabelFormat(QStringLiteral("%d"));
+  axis.setRange(static_cast<qreal>(range.min), static_cast<qreal>(range.max));
+  axis.setTickCount(range.TickCount());
+  axis.setLabelsFont(ChartFont());
+}
+
+// The part of the e-mail before "@", at most 12 characters, so that the
+// legend leaves the plot its room.
+QString LegendName(const QString& email) {
+  constexpr qsizetype kLongest = 12;
+  const QString name = email.section(QLatin1Char('@'), 0, 0);
+  return name.size() <= kLongest ? name : name.left(kLongest - 1) + QChar(0x2026);
+}
+
 void ClearChart(QChart& chart) {
   chart.removeAllSeries();
   for (QAbstractAxis* axis : chart.axes()) {
@@ -52,32 +69,53 @@ void ClearChart(QChart& chart) {
 
 }  // namespace
 
+// Only the layout at first: the table and the charts are made when the page
+// first shows a view (most users never open it).
 StatsPage::StatsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("pnlStats"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
+}
+
+void StatsPage::Build() {
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
   table_ = new QTableWidget(this);
   table_->setObjectName(QStringLiteral("tblStats"));
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   table_->verticalHeader()->setVisible(false);
   table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  table_->horizontalHeader()->setStretchLastSection(true);
+  // Every column as wide as its texts; the table scrolls sideways when they
+  // are wider together than the page.
+  table_->horizontalHeader()->setStretchLastSection(false);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->setFixedHeight(kTableHeight);
   layout->addWidget(table_);
-  // One above the other: the window is narrow, and each chart wants its width.
-  auto* charts = new QVBoxLayout;
-  charts->setSpacing(2);
-  cashChart_ = ChartView(QStringLiteral("chtCash"), QStringLiteral("现金"), this);
-  gainsChart_ = ChartView(QStringLiteral("chtGains"), QStringLiteral("每日收益"), this);
-  charts->addWidget(cashChart_);
-  charts->addWidget(gainsChart_);
-  layout->addLayout(charts);
+  // One chart at a time: each gets the page's width and the height its
+  // legend needs.
+  charts_ = new QTabWidget(this);
+  charts_->setObjectName(QStringLiteral("tabCharts"));
+  cashChart_ = ChartView(QStringLiteral("chtCash"), QStringLiteral("现金"), charts_);
+  gainsChart_ = ChartView(QStringLiteral("chtGains"), QStringLiteral("每日收益"), charts_);
+  charts_->addTab(cashChart_, QStringLiteral("现金"));
+  charts_->addTab(gainsChart_, QStringLiteral("每日收益"));
+  layout->addWidget(charts_, 1);
+  noHistory_ = new QLabel(this);
+  noHistory_->setObjectName(QStringLiteral("lblNoHistory"));
+  noHistory_->setAlignment(Qt::AlignCenter);
+  layout->addWidget(noHistory_, 1);
 }
 
 void StatsPage::Show(const StatsView& view) {
+  if (!table_) Build();
+  table_->setVisible(true);  // made after the page was shown: not shown by itself
   ShowTable(view);
+  const bool empty = !view.available || view.Empty();
+  noHistory_->setText(view.available ? QStringLiteral("暂无运行记录") : QStringLiteral("无法读取运行记录"));
+  noHistory_->setVisible(empty);
+  charts_->setVisible(!empty);
   ShowCash(view);
   ShowGains(view);
 }
@@ -95,52 +133,63 @@ void StatsPage::ShowTable(const StatsView& view) {
       table_->setItem(row, column, item);
     }
   }
-  table_->resizeColumnsToContents();
 }
 
 void StatsPage::ShowCash(const StatsView& view) {
   QChart& chart = *cashChart_->chart();
   ClearChart(chart);
-  auto* time = new QDateTimeAxis;
-  time->setFormat(QStringLiteral("MM-dd"));
-  time->setRange(view.days.front().startOfDay(), view.days.back().addDays(1).startOfDay());
-  auto* cash = new QValueAxis;
-  cash->setLabelFormat(QStringLiteral("%d"));
-  time->setLabelsFont(ChartFont());
-  cash->setLabelsFont(ChartFont());
-  chart.addAxis(time, Qt::AlignBottom);
-  chart.addAxis(cash, Qt::AlignLeft);
-  qreal low = 0;
-  qreal high = 1;
+  if (view.cash.isEmpty()) return;
+  qint64 low = 0;
+  qint64 high = 0;
+  QDate firstDay;
+  QDate lastDay;
   bool first = true;
   for (const CashLine& line : view.cash) {
+    for (const QPointF& point : line.points) {
+      const auto value = static_cast<qint64>(point.y());
+      const QDate day = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(point.x())).date();
+      low = first ? value : std::min(low, value);
+      high = first ? value : std::max(high, value);
+      firstDay = first ? day : std::min(firstDay, day);
+      lastDay = first ? day : std::max(lastDay, day);
+      first = false;
+    }
+  }
+  const DayAxis days = DayAxisFor(firstDay, lastDay);
+  auto* time = new QDateTimeAxis;
+  time->setFormat(QStringLiteral("MM-dd"));
+  time->setRange(days.start.startOfDay(), days.end.startOfDay());
+  time->setTickCount(days.TickCount());
+  auto* cash = new QValueAxis;
+  ApplyMoneyAxis(*cash, MoneyAxisFor(low, high));
+  time->setLabelsFont(ChartFont());
+  chart.addAxis(time, Qt::AlignBottom);
+  chart.addAxis(cash, Qt::AlignLeft);
+  for (const CashLine& line : view.cash) {
     auto* series = new QLineSeries;
-    series->setName(line.account.section(QLatin1Char('@'), 0, 0));
+    series->setName(LegendName(line.account));
     series->append(line.points);
     chart.addSeries(series);
     series->attachAxis(time);
     series->attachAxis(cash);
-    for (const QPointF& point : line.points) {
-      low = first ? point.y() : std::min(low, point.y());
-      high = first ? point.y() : std::max(high, point.y());
-      first = false;
-    }
   }
-  const qreal margin = std::max<qreal>(1, (high - low) / 10);
-  cash->setRange(low - margin, high + margin);
-  chart.legend()->setVisible(!view.cash.isEmpty());
+  chart.legend()->setVisible(true);
 }
 
 void StatsPage::ShowGains(const StatsView& view) {
   QChart& chart = *gainsChart_->chart();
   ClearChart(chart);
+  if (view.days.isEmpty()) return;
   auto* set = new QBarSet(QStringLiteral("收益"));
   QStringList labels;
-  qint64 high = 1;
+  qint64 low = 0;
+  qint64 high = 0;
   for (qsizetype i = 0; i < view.days.size(); ++i) {
-    set->append(static_cast<qreal>(view.gainedPerDay.value(i)));
-    labels << view.days.at(i).toString(QStringLiteral("d"));
-    high = std::max(high, view.gainedPerDay.value(i));
+    const qint64 gained = view.gainedPerDay.value(i);
+    set->append(static_cast<qreal>(gained));
+    labels << view.days.at(i).toString(QStringLiteral("MM-dd"));
+    low = std::min(low, gained);
+    high = std::max(high, gained);
   }
   auto* series = new QBarSeries;
   series->append(set);
@@ -148,10 +197,8 @@ void StatsPage::ShowGains(const StatsView& view) {
   auto* days = new QBarCategoryAxis;
   days->append(labels);
   auto* money = new QValueAxis;
-  money->setLabelFormat(QStringLiteral("%d"));
-  money->setRange(0, static_cast<qreal>(high));
+  ApplyMoneyAxis(*money, MoneyAxisFor(low, high));
   days->setLabelsFont(ChartFont());
-  money->setLabelsFont(ChartFont());
   chart.addAxis(days, Qt::AlignBottom);
   chart.addAxis(money, Qt::AlignLeft);
   series->attachAxis(days);

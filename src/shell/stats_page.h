@@ -2,7 +2,9 @@
 
 // View: the "统计" page of the main window. Shows a StatsView: the accounts'
 // status table, the cash of each account over time and the money gained per
-// day (Qt Charts). It only shows; StatsPresenter decides when and what.
+// day (Qt Charts), or that there is no history yet. Its widgets are made
+// when it first shows a view. It only shows; StatsPresenter decides when and
+// what.
 
 #include "shell/stats_model.h"
 
@@ -11,6 +13,8 @@
 #include <functional>
 
 class QChartView;
+class QLabel;
+class QTabWidget;
 class QTableWidget;
 
 namespace vantuo {
@@ -24,6 +28,7 @@ class StatsPage final : public QWidget {
   void Show(const StatsView& view);
 
  private:
+  void Build();
   void ShowTable(const StatsView& view);
   void ShowCash(const StatsView& view);
   void ShowGains(const StatsView& view);
@@ -31,6 +36,8 @@ class StatsPage final : public QWidget {
   QTableWidget* table_ = nullptr;
   QChartView* cashChart_ = nullptr;
   QChartView* gainsChart_ = nullptr;
+  QTabWidget* charts_ = nullptr;
+  QLabel* noHistory_ = nullptr;
 };
 
 // Presenter: refreshes the page when a run has ended (at once while the page

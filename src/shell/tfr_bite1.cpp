@@ -3,6 +3,7 @@
 #include "shell/tfr_bite1.h"
 
 #include "shell/named_button.h"
+#include "shell/window_places.h"
 #include "storage/list_rules.h"
 
 #include <QCloseEvent>
@@ -71,7 +72,7 @@ void TfrBite1::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     groups_ = file_.Load();
     ShowGroups({});
-    CentreOn(*this, owner_);
+    PlaceOn(*this, owner_);
   }
   QWidget::showEvent(event);
 }

@@ -2,6 +2,8 @@
 
 #include "shell/tfr_config.h"
 
+#include "shell/window_places.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -59,7 +61,7 @@ void TfrConfig::showEvent(QShowEvent* event) {
     StartupBoxes boxes = Boxes();
     options_.Load(boxes);
     ShowBoxes(boxes);
-    CentreOn(*this, owner_);
+    PlaceOn(*this, owner_);
   }
   QWidget::showEvent(event);
 }

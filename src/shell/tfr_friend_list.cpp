@@ -4,6 +4,7 @@
 
 #include "shell/check_list_box.h"
 #include "shell/named_button.h"
+#include "shell/window_places.h"
 #include "storage/list_rules.h"
 
 #include <QCloseEvent>
@@ -55,6 +56,7 @@ TfrFriendList::TfrFriendList(const QString& objectName, const QString& caption, 
   FixSize(*this);
 
   connect(btnAdd_, &QPushButton::clicked, this, &TfrFriendList::Add);
+  connect(edtUid_, &QLineEdit::returnPressed, btnAdd_, &QPushButton::click);
   connect(btnDel_, &QPushButton::clicked, this, &TfrFriendList::DeleteChecked);
   connect(btnUp_, &QPushButton::clicked, this, [this] { Move(true); });
   connect(btnDown_, &QPushButton::clicked, this, [this] { Move(false); });
@@ -71,7 +73,7 @@ FriendIdList TfrFriendList::Ids() const {
 void TfrFriendList::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     Reload();
-    CentreOn(*this, owner_);
+    PlaceOn(*this, owner_);
   }
   QWidget::showEvent(event);
 }
@@ -103,15 +105,13 @@ void TfrFriendList::DeleteChecked() {
   }
 }
 
-// Only the texts change places; the check marks stay where they are.
+// The item moves with its check mark, so that a later 删除 takes the IDs
+// that were ticked.
 void TfrFriendList::Move(bool up) {
   const int row = SelectedRow(*clbUid_);
   FriendIdList ids = Ids();
   if (!(up ? MoveUp(ids, row) : MoveDown(ids, row))) return;
-  const int other = up ? row - 1 : row + 1;
-  clbUid_->item(row)->setText(ids.at(row));
-  clbUid_->item(other)->setText(ids.at(other));
-  clbUid_->setCurrentRow(other);
+  clbUid_->MoveRow(row, up ? row - 1 : row + 1);
 }
 
 }  // namespace vantuo

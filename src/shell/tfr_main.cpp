@@ -18,6 +18,7 @@
 #include "shell/run_controller.h"
 #include "shell/stats_page.h"
 #include "shell/tray_controller.h"
+#include "shell/window_places.h"
 #include "storage/run_settings.h"
 
 #include <QDateTime>
@@ -71,7 +72,13 @@ TfrMain::TfrMain(ShellServices services, QWidget* parent)
   if (!services_.showMessage) {
     services_.showMessage = [this](const QString& text) { QMessageBox::information(this, kProductName, text); };
   }
+  if (!services_.showWarning) {
+    services_.showWarning = [this](const QString& text) { QMessageBox::warning(this, kProductName, text); };
+  }
   BuildWindow();
+  places_ = new WindowPlaces(services_.placesFile, this);
+  places_->Keep(*this);
+  PlaceOn(*this, nullptr);
   BuildControllers();
   ConnectControls();
   Create();
@@ -125,7 +132,8 @@ void TfrMain::BuildControllers() {
                       [this](const QString& text, int channel, LogColor color) { Log(text, channel, color); },
                       [this](const QString& text) { services_.showMessage(text); },
                       [this](const QString& address) { services_.openAddress(address); }});
-  tray_ = new TrayController(this, {[this] { RestoreFromTray(); }, [this] { RequestExit(); },
+  tray_ = new TrayController(this, {[this] { RestoreFromTray(); }, [this] { StopRun(RunKind::Parking); },
+                                    [this] { StopRun(RunKind::House); }, [this] { RequestExit(); },
                                     [this] {
                                       scheduler_.TrayIconClicked();
                                       RestoreFromTray();
@@ -158,6 +166,8 @@ void TfrMain::ConnectControls() {
   connect(manual.cbbUser->lineEdit(), &QLineEdit::returnPressed, manual.btnParking, &QPushButton::click);
   connect(ui_.parking.btnAuto, &QPushButton::clicked, this, [this] { scheduler_.ParkingAutoClicked(); });
   connect(ui_.house.btnHouseAuto, &QPushButton::clicked, this, [this] { scheduler_.HouseAutoClicked(); });
+  connect(ui_.parking.btnStop, &QPushButton::clicked, this, [this] { StopRun(RunKind::Parking); });
+  connect(ui_.house.btnHouseStop, &QPushButton::clicked, this, [this] { StopRun(RunKind::House); });
   connect(ui_.house.btnSell, &QPushButton::clicked, this, &TfrMain::SellAllFruit);
   connect(manual.btnAddFriend, &QPushButton::clicked, this, &TfrMain::InviteFriends);
   connect(manual.btnAgreeFriend, &QPushButton::clicked, this, &TfrMain::AcceptFriendRequests);
@@ -255,7 +265,7 @@ void TfrMain::LoadRunSettingsIntoControls() {
 
 void TfrMain::SaveRunSettingsCommand() {
   if (SaveRunSettings(services_.storage, options_->RunSettingsOfControls()) != kStorageDone) {
-    services_.showMessage(QStringLiteral("保存失败！"));
+    services_.showWarning(QStringLiteral("保存失败！"));
   }
 }
 
@@ -271,8 +281,15 @@ StartupOptions TfrMain::ReadStartupOptions() {
           StartupFlagOn(*options, startup::kAutoMin)};
 }
 
+void TfrMain::AttachWindowMaker(Window which, WindowMaker make) {
+  const auto index = static_cast<std::size_t>(which);
+  windowMakers_[index] = std::move(make);
+  ui_.menus.windowActions[index]->setEnabled(windows_[index] != nullptr || windowMakers_[index] != nullptr);
+}
+
 void TfrMain::AttachWindow(Window which, QWidget* window) {
   windows_[static_cast<std::size_t>(which)] = window;
+  if (window) places_->Keep(*window);
   ui_.menus.windowActions[static_cast<std::size_t>(which)]->setEnabled(window != nullptr);
 }
 
@@ -315,6 +332,10 @@ bool TfrMain::StartParkingRun(RunMode mode) {
 }
 
 bool TfrMain::StartHouseRun() { return runs_->StartHouseRun(accountsShown_); }
+
+void TfrMain::StopRun(RunKind kind) {
+  if (runs_->StopRun(kind)) SchedulerChanged();
+}
 
 void TfrMain::ManualCommand(ManualAction action) {
   if (!scheduler_.CanStartParkingRun()) return;
@@ -415,6 +436,11 @@ void TfrMain::SchedulerChanged() {
     button->setEnabled(view.parkingControlsEnabled);
   }
   ui_.house.btnHouseAuto->setEnabled(view.houseButtonEnabled);
+  const bool parkingStoppable = scheduler_.ParkingBusy() && runs_ && !runs_->Stopping(RunKind::Parking);
+  const bool houseStoppable = scheduler_.HouseBusy() && runs_ && !runs_->Stopping(RunKind::House);
+  ui_.parking.btnStop->setEnabled(parkingStoppable);
+  ui_.house.btnHouseStop->setEnabled(houseStoppable);
+  tray_->SetStopsEnabled(parkingStoppable, houseStoppable);
   ui_.menus.mmSet->menuAction()->setEnabled(view.settingsMenuEnabled);
   tray_->SetNormal(view.trayIconNormal);
 }
@@ -434,7 +460,14 @@ void TfrMain::RestoreFromTray() {
 }
 
 void TfrMain::ShowAttachedWindow(Window which) {
-  if (QWidget* window = windows_[static_cast<std::size_t>(which)]) {
+  const auto index = static_cast<std::size_t>(which);
+  if (!windows_[index] && windowMakers_[index]) {
+    std::unique_ptr<QWidget> made = windowMakers_[index]();
+    AttachWindow(which, made.get());
+    madeWindows_.push_back(std::move(made));
+  }
+  if (QWidget* window = windows_[index]) {
+    if (!window->isVisible()) PlaceOn(*window, this);
     window->show();
     window->raise();
     window->activateWindow();
@@ -468,7 +501,23 @@ void TfrMain::closeEvent(QCloseEvent* event) {
 void TfrMain::showEvent(QShowEvent* event) {
   ShowMakerFeatures();
   QMainWindow::showEvent(event);
+  shown_ = true;
+  FollowShown();
 }
+
+// Hidden to the tray, or minimised (the window system's hide event).
+void TfrMain::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  shown_ = false;
+  FollowShown();
+}
+
+void TfrMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) FollowShown();
+}
+
+void TfrMain::FollowShown() { scheduler_.SetHidden(!shown_ || isMinimized()); }
 
 void TfrMain::ShowNotice(LogColor textColor, LogColor backColor, const QString& link, const QString& text) {
   ui_.noticeLine->ShowNotice(textColor, backColor, link, text);

@@ -13,7 +13,9 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QPushButton;
@@ -25,6 +27,7 @@ class OptionsPresenter;
 class RunController;
 class StatsPresenter;
 class TrayController;
+class WindowPlaces;
 
 // View: the main window. Its widgets are laid out by BuildMainWindow; the
 // window wires them to the controllers beside it: the run controller (the
@@ -42,6 +45,11 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
 
   // Makes the menu item of a window show it (the item is disabled until then).
   void AttachWindow(Window which, QWidget* window);
+  // Makes the menu item of a window show it, the window made by make when
+  // the item is first used (most of them are seldom opened); it lives as long
+  // as the main window.
+  using WindowMaker = std::function<std::unique_ptr<QWidget>()>;
+  void AttachWindowMaker(Window which, WindowMaker make);
   // Fills the three account lists from the account store, all ticked.
   void ShowAccounts();
   // The account manager has closed: "user.db" again into the three lists,
@@ -70,6 +78,8 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // SchedulerOwner
@@ -99,7 +109,10 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   void ShowLogLine(const QString& text, int channel, LogColor color);
   void ShowPaneOfPage(int page);
   void ManualCommand(ManualAction action);
+  void StopRun(RunKind kind);
   void RestoreFromTray();
+  // The scheduler ticks every second only while the window can be seen.
+  void FollowShown();
   void ShowAttachedWindow(Window which);
   void ShowMakerFeatures();
   void OpenAccountInBrowser(const CheckListBox& list);
@@ -125,13 +138,17 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   OptionsPresenter* options_ = nullptr;
   TrayController* tray_ = nullptr;
   std::unique_ptr<StatsPresenter> stats_;
+  WindowPlaces* places_ = nullptr;
 
   AccountList accountsShown_;
   bool exitRequested_ = false;
   bool siteUnsetTold_ = false;  // the notice of an empty site/root, once
+  bool shown_ = false;  // shown and not hidden by the window system
 
   MainWindowWidgets ui_;
   std::array<QWidget*, kMenuWindowCount> windows_{};  // indexed by Window
+  std::array<WindowMaker, kMenuWindowCount> windowMakers_{};
+  std::vector<std::unique_ptr<QWidget>> madeWindows_;
 };
 
 }  // namespace vantuo

@@ -4,6 +4,7 @@
 
 #include "shell/check_list_box.h"
 #include "shell/named_button.h"
+#include "shell/window_places.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -59,7 +60,7 @@ TfrUser::TfrUser(AccountStore& store, MessageFunction showMessage, QWidget* owne
 void TfrUser::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     Reload();
-    CentreOn(*this, owner_);
+    PlaceOn(*this, owner_);
   }
   QWidget::showEvent(event);
 }
@@ -99,10 +100,7 @@ void TfrUser::MakeMain() {
   const QList<QListWidgetItem*> selected = clbUser_->selectedItems();
   const int row = selected.isEmpty() ? -1 : clbUser_->row(selected.front());
   if (!accounts_.MakeMain(row)) return;
-  QListWidgetItem* item = clbUser_->takeItem(row);
-  item->setCheckState(Qt::Unchecked);
-  clbUser_->insertItem(0, item);
-  clbUser_->setCurrentRow(0);
+  clbUser_->MoveRow(row, 0);  // with its check mark
 }
 
 }  // namespace vantuo

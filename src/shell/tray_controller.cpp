@@ -25,6 +25,14 @@ void TrayController::Show() {
   menu_->setObjectName(QStringLiteral("pmTray"));
   QAction* show = menu_->addAction(QStringLiteral("显示界面(&S)"));
   connect(show, &QAction::triggered, this, [this] { actions_.show(); });
+  stopParking_ = menu_->addAction(QStringLiteral("停止停车(&P)"));
+  stopParking_->setObjectName(QStringLiteral("pmStopParking"));
+  connect(stopParking_, &QAction::triggered, this, [this] { actions_.stopParking(); });
+  stopHouse_ = menu_->addAction(QStringLiteral("停止住房(&H)"));
+  stopHouse_->setObjectName(QStringLiteral("pmStopHouse"));
+  connect(stopHouse_, &QAction::triggered, this, [this] { actions_.stopHouse(); });
+  SetStopsEnabled(false, false);
+  menu_->addSeparator();
   QAction* exit = menu_->addAction(QStringLiteral("退出程序(&X)"));
   connect(exit, &QAction::triggered, this, [this] { actions_.exit(); });
   tray_->setContextMenu(menu_);
@@ -42,6 +50,11 @@ void TrayController::SetNormal(bool normal) {
   if (!tray_ || normal == normal_) return;
   normal_ = normal;
   tray_->setIcon(normal ? normalIcon_ : alternateIcon_);
+}
+
+void TrayController::SetStopsEnabled(bool parking, bool house) {
+  if (stopParking_) stopParking_->setEnabled(parking);
+  if (stopHouse_) stopHouse_->setEnabled(house);
 }
 
 QIcon TrayController::CurrentIcon() const { return tray_ ? tray_->icon() : QIcon(); }

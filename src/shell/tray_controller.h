@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
@@ -22,6 +23,8 @@ class TrayController final : public QObject, public NoticeSink {
  public:
   struct Actions {
     std::function<void()> show;     // "显示界面(&S)"
+    std::function<void()> stopParking;  // "停止停车(&P)"
+    std::function<void()> stopHouse;    // "停止住房(&H)"
     std::function<void()> exit;     // "退出程序(&X)"
     std::function<void()> clicked;  // a click on the icon itself
   };
@@ -34,6 +37,8 @@ class TrayController final : public QObject, public NoticeSink {
   void Hide();
   // The normal or the alternate image (blinking).
   void SetNormal(bool normal);
+  // The stop items are enabled while a run of their kind is active.
+  void SetStopsEnabled(bool parking, bool house);
   QIcon CurrentIcon() const;
   QMenu* Menu() const { return menu_; }
 
@@ -49,6 +54,8 @@ class TrayController final : public QObject, public NoticeSink {
   Actions actions_;
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* menu_ = nullptr;
+  QAction* stopParking_ = nullptr;
+  QAction* stopHouse_ = nullptr;
   QIcon normalIcon_;
   QIcon alternateIcon_;
   bool normal_ = true;

@@ -13,11 +13,14 @@ TEST(ConsoleHost, TsvWritesEveryPaneEventSoThePanesCanBeReplayed) {
   QTextStream out(&text);
   ConsoleHost host(out, LogFormat::Tsv);
   host.AppendLog(QStringLiteral("停车\t开始"), kParkingPane, kBlue);
-  host.AppendLog(QString(100, QLatin1Char('x')), kParkingPane, kBlue);  // dropped before the host
+  host.AppendLog(QString(), kParkingPane, kBlue);  // dropped before the host
+  host.AppendLog(QString(120, QLatin1Char('x')), kHousePane, kRed);  // shortened before the host
   host.RemoveLastLogLine();
   host.RemoveRecentLogLines(QStringLiteral("车"));
   host.AppendLog(QStringLiteral("收获"), kHarvestPane, kRed);
-  EXPECT_EQ(Lines(text), (QStringList{QStringLiteral("append\t0\t16711680\t停车 开始"), QStringLiteral("remove-last\t0"),
+  EXPECT_EQ(Lines(text), (QStringList{QStringLiteral("append\t0\t16711680\t停车 开始"),
+                                      QStringLiteral("append\t1\t255\t") + QString(98, QLatin1Char('x')) + QChar(0x2026),
+                                      QStringLiteral("remove-last\t0"),
                                       QStringLiteral("remove-recent\t0\t车"), QStringLiteral("append\t2\t255\t收获")}));
 }
 

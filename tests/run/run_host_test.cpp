@@ -12,26 +12,32 @@ namespace {
 
 using testing::RecordingHost;
 
-TEST(AppendLog, DropsEmptyAndLongLinesAndUnknownChannels) {
+TEST(AppendLog, DropsEmptyLinesAndUnknownChannelsAndShortensLongLines) {
+  const QString ellipsis(QChar(0x2026));
+  const QString clef = QString::fromUcs4(U"\U0001D11E");  // two UTF-16 units
   struct Case {
     QString text;
     int channel;
-    bool shown;
+    QStringList shown;
   };
   const Case cases[] = {
-      {QString(99, QLatin1Char('x')), kParkingPane, true},
-      {QString(100, QLatin1Char('x')), kParkingPane, false},
-      {QString(99, QChar(0x8F66)), kHousePane, true},  // counted in characters, not bytes
-      {QString(), kParkingPane, false},
-      {QStringLiteral("收获"), kHarvestPane, true},
-      {QStringLiteral("x"), 3, false},
-      {QStringLiteral("x"), -1, false},
+      {QString(99, QLatin1Char('x')), kParkingPane, {QString(99, QLatin1Char('x'))}},
+      {QString(100, QLatin1Char('x')), kParkingPane, {QString(98, QLatin1Char('x')) + ellipsis}},
+      {QString(99, QChar(0x8F66)), kHousePane, {QString(99, QChar(0x8F66))}},  // counted in characters, not bytes
+      {QStringLiteral("登录失败:") + QString(115, QLatin1Char('m')), kParkingPane,
+       {QStringLiteral("登录失败:") + QString(93, QLatin1Char('m')) + ellipsis}},  // a 120-character failure line
+      {QString(97, QLatin1Char('x')) + clef + QStringLiteral("yy"), kParkingPane,
+       {QString(97, QLatin1Char('x')) + ellipsis}},  // the pair is not split
+      {QString(), kParkingPane, {}},
+      {QStringLiteral("收获"), kHarvestPane, {QStringLiteral("收获")}},
+      {QStringLiteral("x"), 3, {}},
+      {QStringLiteral("x"), -1, {}},
   };
   for (const Case& c : cases) {
     RecordingHost host;
     host.AppendLog(c.text, c.channel, kRed);
     const int pane = c.channel >= 0 && c.channel < 3 ? c.channel : 0;
-    EXPECT_EQ(host.Pane(pane).size(), c.shown ? 1 : 0) << c.text.size() << " on " << c.channel;
+    EXPECT_EQ(host.Texts(pane), c.shown) << c.text.size() << " on " << c.channel;
   }
 }
 

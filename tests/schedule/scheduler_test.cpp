@@ -37,7 +37,7 @@ class FakeOwner final : public SchedulerOwner {
   void SelectPage(int page) override { pages.push_back(page); }
   void HideToTray() override { hidden = true; }
   void Log(const QString& text, int channel, LogColor color) override { lines.push_back({text, channel, color}); }
-  void SchedulerChanged() override {}
+  void SchedulerChanged() override { ++changes; }
 
   bool runsCanStart = true;
   StartupOptions startupOptions;
@@ -49,6 +49,7 @@ class FakeOwner final : public SchedulerOwner {
   std::vector<int> pages;
   bool hidden = false;
   std::vector<LoggedLine> lines;
+  int changes = 0;  // each a repaint of what the window shows
 };
 
 class SchedulerTest : public ::testing::Test {
@@ -440,6 +441,38 @@ TEST_F(SchedulerTest, TrayIconBlinksWhileARunIsActive) {
   EXPECT_TRUE(view().trayIconNormal);
   Ticks(1);
   EXPECT_TRUE(view().trayIconNormal);
+}
+
+// Hidden, with nothing to do, the scheduler wakes about once a minute and
+// at the house run's due second; while a run is active, every second; shown
+// again, it has counted every second and ticks each one again.
+TEST_F(SchedulerTest, HiddenItWakesOnlyForWhatComesDueAndLosesNoSecond) {
+  scheduler.HouseAutoClicked();
+  FinishHouseRun(true, 1, false);  // the next house run in 3601 ticks
+  scheduler.SetHidden(true);
+  const int idleBefore = owner.changes;
+  EXPECT_EQ(TicksUntilHouseRun(8000), 3601);  // as when shown
+  EXPECT_LE(owner.changes - idleBefore, 3601 / Scheduler::kHiddenWakeSeconds + 3);
+  EXPECT_EQ(owner.clockQueries, 1 + 6);  // at start and every 600 ticks
+
+  const int busyBefore = owner.changes;
+  std::vector<bool> phases;
+  for (int i = 0; i < 4; ++i) {
+    Ticks(1);
+    phases.push_back(view().trayIconNormal);
+  }
+  EXPECT_GE(owner.changes - busyBefore, 4);
+  for (std::size_t i = 1; i < phases.size(); ++i) EXPECT_NE(phases.at(i), phases.at(i - 1));  // the tray icon blinks on
+
+  FinishHouseRun(true, 1, false);
+  Ticks(1800);
+  scheduler.SetHidden(false);
+  EXPECT_EQ(view().housePanel, QStringLiteral("住房倒计时: 00:30:01"));
+  Ticks(1);
+  EXPECT_EQ(view().housePanel, QStringLiteral("住房倒计时: 00:30:00"));
+  const int shownBefore = owner.changes;
+  Ticks(10);
+  EXPECT_EQ(owner.changes - shownBefore, 10);
 }
 
 }  // namespace

@@ -100,10 +100,11 @@ TEST_F(AccountManagerTest, TheChosenMainAccountMovesToTheFrontEverywhere) {
   SaveAccounts({kA, kB, kC, kD});
   TfrUser& dialog = OpenManager();
   List().SetChecked(1, true);
+  List().SetChecked(2, true);
   List().setCurrentRow(2);
   Child<QPushButton>(dialog, "btnTop")->click();
   EXPECT_EQ(Emails(List()), (QStringList{kC, kA, kB, kD}));
-  EXPECT_EQ(List().CheckedStates(), (QVector<bool>{false, false, true, false}));  // B keeps its mark
+  EXPECT_EQ(List().CheckedStates(), (QVector<bool>{true, false, true, false}));  // B and C keep their marks
   EXPECT_EQ(List().currentRow(), 0);
   ExpectWindowLists({kA, kB, kC, kD});  // until the dialog closes
   dialog.close();

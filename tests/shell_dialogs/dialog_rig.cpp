@@ -27,6 +27,7 @@ TfrMain& DialogTest::OpenWindow() {
   services.storage = location;
   services.accounts = &stores.accounts;
   services.startupOptionsFile = startupOptionsFile;
+  services.placesFile = placesFile;
   services.programFolder = folder.path();
   services.makeRun = [this](RunKind kind, RunHost& host, HouseCycleState&, WorkerPool&) -> std::unique_ptr<RunStarter> {
     auto run = std::make_unique<RecordingRun>(host, kind);
@@ -39,6 +40,7 @@ TfrMain& DialogTest::OpenWindow() {
   services.startProgram = [](const QString&, const QStringList&, const QString&) { return true; };
   services.openAddress = [this](const QString& address) { events << QStringLiteral("open:") + address; };
   services.showMessage = Messages();
+  services.showWarning = Messages();
   window = std::make_unique<TfrMain>(std::move(services));
   return *window;
 }

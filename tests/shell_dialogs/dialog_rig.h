@@ -74,6 +74,7 @@ class DialogTest : public ::testing::Test {
   StorageLocation location = StorageLocation::InFolder(folder.path(), settings);
   ListStores stores{location};
   QString startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+  QString placesFile;  // where the windows' places are kept; none by default
   RecordingRun* parkingRun = nullptr;
   QStringList events;  // "message:TEXT", "open:ADDRESS"
   std::unique_ptr<TfrMain> window;  // goes first

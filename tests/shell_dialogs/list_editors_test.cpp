@@ -1,15 +1,20 @@
 #include "dialog_rig.h"
 
 #include "shell/check_list_box.h"
+#include "shell/qt_translations.h"
 #include "shell/tfr_bite1.h"
 #include "shell/tfr_friend_list.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace vantuo::testing {
@@ -107,7 +112,8 @@ TEST_F(ListEditorTest, TheIdBoxesTakeDigitsAndWhatCtrlVPastes) {
     EXPECT_EQ(edit->text(), QStringLiteral("")) << box.name;  // "1" and Backspace
 
     QTest::keyClicks(edit, QStringLiteral("45"));
-    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);  // Ctrl+A selects the text
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("45")) << box.name;
     QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);  // cut is refused
     EXPECT_EQ(edit->text(), QStringLiteral("45")) << box.name;
     EXPECT_FALSE(box.pasteFlag()) << box.name;
@@ -170,7 +176,7 @@ TEST_F(ListEditorTest, AddingKeepsTheIdAsTypedAndAnswersDuplicatesFirst) {
   EXPECT_EQ(SavedSlaves(), expected);
 }
 
-TEST_F(ListEditorTest, MovingSwapsTextsAndLeavesTheCheckMarks) {
+TEST_F(ListEditorTest, MovingTakesTheCheckMarkAlong) {
   const struct {
     const char* name;
     int selected;  // -1: none
@@ -179,8 +185,9 @@ TEST_F(ListEditorTest, MovingSwapsTextsAndLeavesTheCheckMarks) {
     QVector<bool> checks;
     int selectedAfter;
   } cases[] = {
-      {"down on A", 0, false, {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}, {true, false, false}, 1},
+      {"down on A", 0, false, {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}, {false, true, false}, 1},
       {"up on C", 2, true, {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B")}, {true, false, false}, 1},
+      {"up on B", 1, true, {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}, {false, true, false}, 0},
       {"down on the last", 2, false, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, {true, false, false}, 2},
       {"up on the first", 0, true, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, {true, false, false}, 0},
       {"down with none selected", -1, false, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, {true, false, false}, -1},
@@ -251,6 +258,136 @@ TEST_F(ListEditorTest, TheThreeFlatEditorsWriteTheirOwnFiles) {
   ASSERT_EQ(rest.Load(), kStorageDone);
   EXPECT_EQ(priority.Snapshot(), FriendIdList{QStringLiteral("102")});
   EXPECT_EQ(rest.Snapshot(), FriendIdList{QStringLiteral("103")});
+}
+
+// In each flat editor: 12123 ticked and moved down, up and up again is
+// the ID 删除 takes; Enter in the ID box adds as the add button does.
+TEST_F(ListEditorTest, TheTickedIdIsTheDeletedOneAfterMovesAndEnterAdds) {
+  BitePriorityStore priority(location);
+  BiteRestStore rest(location);
+  const struct {
+    const char* objectName;
+    std::function<FriendListFile()> file;
+    std::function<FriendIdList()> saved;
+    std::function<int(const FriendIdList&)> save;
+  } editors[] = {
+      {"frSlave", [this] { return FileOf(stores.slaveWhitelist); }, [this] { return SavedSlaves(); },
+       [this](const FriendIdList& ids) { return stores.slaveWhitelist.Save(ids); }},
+      {"frBite", [this] { return FileOf(stores.bitePriority); },
+       [&priority] { EXPECT_EQ(priority.Load(), kStorageDone); return priority.Snapshot(); },
+       [this](const FriendIdList& ids) { return stores.bitePriority.Save(ids); }},
+      {"frBite2", [this] { return FileOf(stores.biteRest); },
+       [&rest] { EXPECT_EQ(rest.Load(), kStorageDone); return rest.Snapshot(); },
+       [this](const FriendIdList& ids) { return stores.biteRest.Save(ids); }},
+  };
+  for (const auto& e : editors) {
+    ASSERT_EQ(e.save({QStringLiteral("11"), QStringLiteral("12123"), QStringLiteral("13"), QStringLiteral("14")}),
+              kStorageDone);
+    TfrFriendList editor(QString::fromLatin1(e.objectName), QStringLiteral("名单"), e.file(), Messages());
+    editor.show();
+    auto* list = Child<CheckListBox>(editor, "clbUid");
+    list->SetChecked(1, true);
+    list->setCurrentRow(1);
+    for (const char* button : {"btnDown", "btnUp", "btnUp"}) Child<QPushButton>(editor, button)->click();
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("12123")) << e.objectName;
+    EXPECT_TRUE(list->IsChecked(0)) << e.objectName;
+    Child<QPushButton>(editor, "btnDel")->click();
+    auto* box = Child<QLineEdit>(editor, "edtUid");
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("77"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(box->text().isEmpty()) << e.objectName;
+    editor.close();
+    EXPECT_EQ(e.saved(), (FriendIdList{QStringLiteral("11"), QStringLiteral("13"), QStringLiteral("14"),
+                                       QStringLiteral("77")}))
+        << e.objectName;
+  }
+}
+
+// Without a message function of its own an editor tells a refusal in a
+// warning box, whose button Qt's translation names "确定" also on a system
+// of another language.
+TEST_F(ListEditorTest, ARefusalIsAWarningBoxWithAChineseButton) {
+  ASSERT_TRUE(InstallQtTranslations(*QCoreApplication::instance(), QLocale(QLocale::English, QLocale::UnitedStates)));
+  TfrFriendList editor(QStringLiteral("frSlave"), QStringLiteral("朋友买卖白名单"), FileOf(stores.slaveWhitelist), {});
+  editor.show();
+  QString text;
+  QString button;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      text = box->text();
+      icon = box->icon();
+      if (!box->buttons().isEmpty()) button = box->buttons().front()->text();
+      box->accept();
+    }
+  });
+  Child<QPushButton>(editor, "btnAdd")->click();  // an empty box
+  EXPECT_EQ(text, QStringLiteral("输入有误！"));
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(button, QStringLiteral("确定"));
+}
+
+// An editor opens centred over the main window the first time, then where
+// it was left, also after a new start (the places file); Escape closes it,
+// from the ID box too.
+TEST_F(ListEditorTest, AnEditorOpensOverTheMainWindowThenWhereItWasLeft) {
+  placesFile = folder.filePath(QStringLiteral("places.ini"));
+  QPoint left;
+  for (const bool firstStart : {true, false}) {
+    TfrMain& main = OpenWindow();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    TfrFriendList editor(QStringLiteral("frSlave"), QStringLiteral("朋友买卖白名单"), FileOf(stores.slaveWhitelist),
+                         Messages(), &main);
+    main.AttachWindow(TfrMain::Window::SlaveWhitelist, &editor);
+    auto* item = main.findChild<QAction*>(QStringLiteral("mmSlave"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(editor.isVisible());
+    if (firstStart) {
+      const QPoint offCentre = editor.frameGeometry().center() - main.frameGeometry().center();
+      EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
+      editor.move(main.pos() + QPoint(30, 40));
+      left = editor.pos();
+      QTest::keyClick(&editor, Qt::Key_Escape);
+      EXPECT_FALSE(editor.isVisible());
+      item->trigger();
+    }
+    EXPECT_EQ(editor.pos(), left) << firstStart;
+    auto* box = Child<QLineEdit>(editor, "edtUid");
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_FALSE(editor.isVisible()) << firstStart;
+    main.AttachWindow(TfrMain::Window::SlaveWhitelist, nullptr);
+    window.reset();
+  }
+}
+
+// A dialog given as a maker is made when its menu item is first used, once.
+TEST_F(ListEditorTest, ADialogIsMadeWhenItsMenuItemIsFirstUsed) {
+  TfrMain& main = OpenWindow();
+  int made = 0;
+  main.AttachWindowMaker(TfrMain::Window::SlaveWhitelist, [&] {
+    ++made;
+    return std::make_unique<TfrFriendList>(QStringLiteral("frSlave"), QStringLiteral("朋友买卖白名单"),
+                                           FileOf(stores.slaveWhitelist), Messages(), &main);
+  });
+  auto* item = main.findChild<QAction*>(QStringLiteral("mmSlave"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isEnabled());
+  EXPECT_EQ(made, 0);
+  item->trigger();
+  auto* editor = main.findChild<TfrFriendList*>();
+  EXPECT_EQ(editor, nullptr);  // not a child of the main window: a window of its own
+  EXPECT_EQ(made, 1);
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == QStringLiteral("frSlave")) {
+      EXPECT_TRUE(top->isVisible());
+      top->close();
+    }
+  }
+  item->trigger();
+  EXPECT_EQ(made, 1);
 }
 
 // A file that cannot be read (here: another cipher constant's, or no

@@ -171,13 +171,18 @@ TEST_F(MakerNoticesTest, WithoutAMakerSiteNothingIsSentAndTheBuiltInNoticeScroll
   EXPECT_TRUE(events.isEmpty());
   EXPECT_EQ(Line().text(), builtIn);
   EXPECT_EQ(Line().link(), maker.Root());
+  EXPECT_FALSE(Line().Scrolling());  // the window is not shown yet
+  window->show();
   EXPECT_TRUE(Line().Scrolling());
+  window->close();  // hidden in the tray
+  EXPECT_FALSE(Line().Scrolling());
 }
 
 TEST(NoticeLineView, ShowsPlainTextAndStandsStillUnderTheMouse) {
   QStringList opened;
   NoticeLine line([&](const QString& link) { opened << link; });
   line.resize(300, NoticeLine::kHeight);
+  line.show();  // it scrolls only while it can be seen
   line.ShowNotice(0x00FF00, 0, QStringLiteral("http://maker.example/"), QStringLiteral("<b>粗体</b><img src=x>"));
   EXPECT_EQ(line.label()->textFormat(), Qt::PlainText);
   EXPECT_EQ(line.text(), QStringLiteral("<b>粗体</b><img src=x>"));

@@ -10,6 +10,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QLabel>
 #include <QLineSeries>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -108,17 +109,74 @@ TEST(StatsPage, ShowsAPreparedHistory) {
   auto* bars = qobject_cast<QBarSeries*>(gains->series().front());
   ASSERT_TRUE(bars && bars->count() == 1);
   const QBarSet& set = *bars->barSets().front();
-  ASSERT_EQ(set.count(), kChartDays);
-  QVector<qreal> lastFive;
-  for (int i = kChartDays - 5; i < kChartDays; ++i) lastFive << set.at(i);
-  EXPECT_EQ(lastFive, (QVector<qreal>{10, 10, 30, 30, 30}));
-  EXPECT_EQ(set.at(0), 0);
+  ASSERT_EQ(set.count(), 5);  // from the first day with history
+  QVector<qreal> days;
+  for (int i = 0; i < set.count(); ++i) days << set.at(i);
+  EXPECT_EQ(days, (QVector<qreal>{10, 10, 30, 30, 30}));
+  EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("lblNoHistory"))->isVisible());
 
   // Shown again with less: nothing of the last showing stays.
   page.Show(LoadStatsView(store, {kB}, QDateTime::currentSecsSinceEpoch()));
   EXPECT_EQ(table->rowCount(), 1);
   EXPECT_EQ(cash->series().size(), 1);
   EXPECT_EQ(gains->series().size(), 1);
+}
+
+// The labels of an axis from min to max in TickCount() steps.
+QStringList Labels(const MoneyAxis& axis) {
+  QStringList labels;
+  for (int i = 0; i < axis.TickCount(); ++i) labels << QString::number(axis.min + i * axis.step);
+  return labels;
+}
+
+TEST(StatsAxes, MoneyTicksAreWholeDistinctAndNeverNegativeForMoney) {
+  const struct {
+    qint64 low;
+    qint64 high;
+    QStringList labels;
+  } cases[] = {
+      {100, 100, {QStringLiteral("90"), QStringLiteral("95"), QStringLiteral("100"), QStringLiteral("105"),
+                  QStringLiteral("110")}},  // one day of data
+      {0, 0, {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}},
+      {0, 1, {QStringLiteral("0"), QStringLiteral("1")}},
+      {3, 7, {QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")}},
+      {7235, 19405, {QStringLiteral("5000"), QStringLiteral("10000"), QStringLiteral("15000"), QStringLiteral("20000")}},
+      {-30, 20, {QStringLiteral("-40"), QStringLiteral("-20"), QStringLiteral("0"), QStringLiteral("20")}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Labels(MoneyAxisFor(c.low, c.high)), c.labels) << c.low << ".." << c.high;
+}
+
+TEST(StatsAxes, DayTicksFallOnMidnightsAndAreAtMostEight) {
+  const QDate today(2027, 1, 4);
+  const struct {
+    int days;  // days with data, ending today
+    int ticks;
+    int step;
+  } cases[] = {{1, 2, 1}, {7, 8, 1}, {8, 5, 2}, {14, 8, 2}};
+  for (const auto& c : cases) {
+    const DayAxis axis = DayAxisFor(today.addDays(1 - c.days), today);
+    EXPECT_EQ(axis.TickCount(), c.ticks) << c.days;
+    EXPECT_EQ(axis.step, c.step) << c.days;
+    EXPECT_EQ(axis.end, today.addDays(1)) << c.days;
+    EXPECT_LE(axis.start, today.addDays(1 - c.days)) << c.days;
+    EXPECT_EQ(axis.start.daysTo(axis.end) % axis.step, 0) << c.days;
+  }
+}
+
+TEST(StatsPage, AnEmptyHistorySaysSo) {
+  QTemporaryDir folder;
+  HistoryStore store(folder.path());
+  StatsPage page;
+  page.resize(560, 500);
+  page.show();
+  EXPECT_EQ(page.findChild<QChartView*>(), nullptr);  // nothing made before the first view
+  page.Show(LoadStatsView(store, {kA}, QDateTime::currentSecsSinceEpoch()));
+  auto* label = page.findChild<QLabel*>(QStringLiteral("lblNoHistory"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text(), QStringLiteral("暂无运行记录"));
+  EXPECT_FALSE(page.findChild<QTabWidget*>(QStringLiteral("tabCharts"))->isVisible());
+  EXPECT_EQ(page.findChild<QTableWidget*>(QStringLiteral("tblStats"))->rowCount(), 1);
 }
 
 class StatsWindowTest : public ::testing::Test {

@@ -172,6 +172,7 @@ class MainWindowTest : public ::testing::Test {
     };
     services.openAddress = [this](const QString& address) { openedAddresses << address; };
     services.showMessage = [this](const QString& text) { messages << text; };
+    services.showWarning = [this](const QString& text) { messages << QStringLiteral("warning:") + text; };
     window = std::make_unique<TfrMain>(std::move(services));
     return *window;
   }
@@ -297,7 +298,7 @@ TEST_F(MainWindowTest, SavingTheRunSettingsWritesConfigDbOrSaysItFailed) {
 
   Open(folder.filePath(QStringLiteral("missing/folder")));
   MenuItem("mmSave")->trigger();
-  EXPECT_EQ(messages, QStringList{QStringLiteral("保存失败！")});
+  EXPECT_EQ(messages, QStringList{QStringLiteral("warning:保存失败！")});
 }
 
 TEST_F(MainWindowTest, CaptionsAndHints) {
@@ -437,6 +438,9 @@ TEST_F(MainWindowTest, AWorkersLinesAndPaneEditsKeepTheirOrder) {
 
 // The log file gets what the panes show, in the order they showed it, pane
 // edits applied: a line taken back from a pane is not in the file either.
+const QString kLongFailure = QStringLiteral("[08:00:14]登录失败:") + QString(93, QLatin1Char('m')) +
+                             QStringLiteral("@example.com");  // 120 characters
+
 TEST_F(MainWindowTest, TheLogFileHoldsWhatThePanesShow) {
   SystemClock clock;
   LogFile log(folder.path(), settings, clock);
@@ -456,6 +460,7 @@ TEST_F(MainWindowTest, TheLogFileHoldsWhatThePanesShow) {
     host.AppendLog(QStringLiteral("b car"), kParkingPane, kBlue);
     host.RemoveRecentLogLines(QStringLiteral("car"));
     host.AppendLog(QStringLiteral("harvest"), kHarvestPane, kRed);
+    host.AppendLog(kLongFailure, kHousePane, kRed);
     host.RunEnded(RunKind::Parking);
     done = true;
   });
@@ -477,6 +482,10 @@ TEST_F(MainWindowTest, TheLogFileHoldsWhatThePanesShow) {
   EXPECT_EQ(house, PaneLines(*Child<QTextEdit>("reHouseInfo")));
   EXPECT_EQ(harvest, QStringList{Child<QPlainTextEdit>("moHavestInfo")->toPlainText()});
   EXPECT_EQ(order.indexOf(QStringLiteral("house 40")), order.indexOf(QStringLiteral("line 40")) + 1);
+  // The 120-character failure line, shortened alike in the pane and the file.
+  const QString shortened = kLongFailure.left(98) + QChar(0x2026);
+  EXPECT_EQ(house.back(), shortened);
+  EXPECT_EQ(PaneLines(*Child<QTextEdit>("reHouseInfo")).back(), shortened);
   window.reset();  // before the log file goes
 }
 
@@ -851,7 +860,13 @@ TEST_F(MainWindowTest, ClosingHidesAndExitEnds) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(window->isMinimized());
 
-  QAction* exit = window->TrayMenu()->actions().at(1);
+  QStringList stops;  // disabled while no run is active
+  for (int i : {1, 2}) {
+    const QAction* stop = window->TrayMenu()->actions().at(i);
+    stops << stop->text() + (stop->isEnabled() ? QString() : QStringLiteral("-"));
+  }
+  EXPECT_EQ(stops, (QStringList{QStringLiteral("停止停车(&P)-"), QStringLiteral("停止住房(&H)-")}));
+  QAction* exit = window->TrayMenu()->actions().last();
   EXPECT_EQ(exit->text(), QStringLiteral("退出程序(&X)"));
   exit->trigger();
   EXPECT_EQ(ended.count(), 1);
@@ -994,6 +1009,12 @@ TEST(NoticeLine, ScrollsFullyOutOnTheLeftThenEntersAgainOnTheRight) {
   EXPECT_EQ(label->x(), 200);
 
   line.StartScrolling();
+  EXPECT_FALSE(line.Scrolling());  // not on the screen yet
+  line.show();
+  EXPECT_TRUE(line.Scrolling());
+  line.hide();
+  EXPECT_FALSE(line.Scrolling());
+  line.show();
   QEvent enter(QEvent::Enter);
   QCoreApplication::sendEvent(label, &enter);
   EXPECT_FALSE(line.Scrolling());

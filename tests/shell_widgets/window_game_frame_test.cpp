@@ -5,10 +5,13 @@
 #include "shell/tfr_main.h"
 #include "run/saved_options.h"
 #include "shell/check_list_box.h"
+#include "support/echo_game.h"
 #include "support/lamp_game.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -217,6 +220,105 @@ TEST(WindowGameFrame, TheFriendsButtonsAcceptAndInvite) {
       site.WithWorld([&site](demo::World&) { return site.FindModule<demo::FriendsGame>()->invitations().front(); });
   EXPECT_EQ(first.fromUid, account.uid);
   EXPECT_EQ(first.content, QStringLiteral("+++一起玩"));
+}
+
+}  // namespace
+}  // namespace vantuo
+
+namespace vantuo {
+namespace {
+
+// "停止" (beside the start button, or in the tray menu) while each cycle's run sits in a long pause (the house run with a
+// garden worker of its own): the stopped run logs its account out, writes
+// "已停止" and gives its buttons back at once; the other run goes on until
+// it is stopped in turn, and each cycle is armed again.
+TEST(WindowStop, EachRunStopsAtItsPauseWithoutTheOther) {
+  demo::DemoSite site(demo::DemoOptions{.seed = 8, .accountCount = 1});
+  ASSERT_TRUE(site.Start());
+  const demo::DemoAccount account = site.Accounts().front();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  Settings settings;
+  settings.Set(keys::kSiteRoot, site.root());
+  AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
+  AccountList accounts;
+  accounts.Append(account.email, account.password);
+  ASSERT_EQ(store.Save(accounts), kStorageDone);
+  SystemClock clock;
+  WorkerPool* pool = nullptr;
+
+  ShellServices services;
+  services.settings = &settings;
+  services.storage = StorageLocation::InFolder(folder.path(), settings);
+  services.accounts = &store;
+  services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+  services.trayAvailable = [] { return true; };
+  services.discoverProxy = [] { return ProxySettings{}; };
+  services.checkSite = [](const ClientSettings&) { return false; };
+  services.makeRun = [&](RunKind kind, RunHost& host, HouseCycleState&,
+                         WorkerPool& workers) -> std::unique_ptr<RunStarter> {
+    pool = &workers;
+    GameRegistry games;
+    games.Register(testing::EchoGame([&workers](AccountPlay& play) {
+      if (play.kind == RunKind::House) workers.Start([](RunContext& context) { context.Pause(600000); });
+      play.context.Pause(600000);
+    }));
+    return std::make_unique<GameRunStarter>(kind, std::move(games), host, clock, settings);
+  };
+  TfrMain window(std::move(services));
+  window.show();
+
+  const auto pane = [&window](const char* name) {
+    return window.findChild<QTextEdit*>(QString::fromLatin1(name))->toPlainText();
+  };
+  const auto button = [&window](const char* name) { return window.findChild<QPushButton*>(QString::fromLatin1(name)); };
+  const QString echo = testing::EchoLine(account.email);
+  ASSERT_FALSE(button("btnStop")->isEnabled());
+  button("btnAuto")->click();
+  button("btnHouseAuto")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane("reCarInfo").contains(echo) && pane("reHouseInfo").contains(echo); },
+                              kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pool->Active() == 1; }, kWaitMs));
+  EXPECT_TRUE(button("btnStop")->isEnabled());
+  EXPECT_FALSE(button("btnAuto")->isEnabled());
+
+  struct Case {
+    const char* stop;
+    const char* start;
+    const char* pane;
+  };
+  for (const Case& c : {Case{"btnStop", "btnAuto", "reCarInfo"}, Case{"btnHouseStop", "btnHouseAuto", "reHouseInfo"}}) {
+    const bool house = QByteArray(c.stop) == "btnHouseStop";
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    if (house) {  // from the tray menu
+      QAction* item = window.TrayMenu()->findChild<QAction*>(QStringLiteral("pmStopHouse"));
+      ASSERT_NE(item, nullptr);
+      ASSERT_TRUE(item->isEnabled());
+      item->trigger();
+    } else {
+      button(c.stop)->click();
+    }
+    EXPECT_FALSE(button(c.stop)->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button(c.start)->isEnabled(); }, 2000)) << c.stop;
+    EXPECT_LT(sinceClick.elapsed(), 2000);
+    const QStringList lines = pane(c.pane).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3) << c.pane;
+    EXPECT_TRUE(lines.at(lines.size() - 3).endsWith(QStringLiteral("退出成功"))) << pane(c.pane).toStdString();
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral("已停止"))) << pane(c.pane).toStdString();
+    EXPECT_EQ(button(c.start)->text(), QStringLiteral("结束自动"));  // the cycle goes on
+    EXPECT_FALSE(button(c.stop)->isEnabled());
+    if (!house) {
+      EXPECT_TRUE(window.scheduler().HouseBusy());  // the other run is untouched
+      EXPECT_FALSE(pane("reHouseInfo").contains(QStringLiteral("已停止")));
+      EXPECT_EQ(pool->Active(), 1);
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return pool->Active() == 0; }, 2000));
+      EXPECT_LT(sinceClick.elapsed(), 2000);
+    }
+  }
+  EXPECT_FALSE(window.scheduler().ParkingBusy());
+  EXPECT_FALSE(window.scheduler().HouseBusy());
 }
 
 }  // namespace
