@@ -182,7 +182,11 @@ int CliProgram::Dispatch(const QStringList& command) {
                                       options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
   }
   if (name == QLatin1String("service")) {
-    return RunServiceUnitCommand(command, dataFolder_, demo_ != nullptr, out_, err_);
+    const int status = RunServiceUnitCommand(
+        command, {dataFolder_, options_.site, !options_.settingOverrides.isEmpty(), demo_ != nullptr}, out_, err_);
+    // The unit makes the folder writable for the service, which needs it to exist.
+    if (status == 0 && command.value(1) == QLatin1String("install")) madeFolder_.clear();
+    return status;
   }
   err_ << "vantuo-cli: unknown command " << name << " (vantuo-cli --help shows the usage)\n";
   return 2;

@@ -368,4 +368,12 @@ int RunStorageCommand(const QStringList& words, const QString& dataFolder, const
   return status;
 }
 
+QString StorageUsage(const QString& name) {
+  const QString& usage = name == QLatin1String("accounts") ? kAccountsUsage
+                         : name == QLatin1String("list")   ? kListUsage
+                         : name == QLatin1String("shield") ? kShieldUsage
+                                                           : kSettingsUsage;
+  return QStringLiteral("usage: vantuo-cli ") + usage;
+}
+
 }  // namespace vantuo::cli

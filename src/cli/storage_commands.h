@@ -18,6 +18,9 @@ namespace vantuo::cli {
 //   settings show | set-parking OPTIONS LOOP HOURS | set-house OPTIONS LOOP HOURS
 bool IsStorageCommand(const QString& name);
 
+// "usage: vantuo-cli accounts ..." for one of those commands.
+QString StorageUsage(const QString& name);
+
 // words: a storage command and its arguments. True for the listings ("accounts
 // list", "list slave list", "shield list", "settings show"), which only read.
 bool IsStorageListing(const QStringList& words);
