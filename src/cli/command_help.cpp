@@ -33,8 +33,8 @@ QString HistoryUsage() { return QStringLiteral("usage: vantuo-cli history [--day
 // What each command does, after its usage; "man vantuo-cli" tells the rest.
 const CommandHelpEntry kCommands[] = {
     {"parking", ParkingUsage,
-     "One automatic parking run for the accounts (default: all) with the options as digits in the window's\n"
-     "order (default: the saved run settings); --manual does one task for one account."},
+     "One automatic parking run for the accounts (default: all) with the options by name (ticket,park) or as\n"
+     "digits in the window's order (default: the saved run settings); --manual does one task for one account."},
     {"house", HouseUsage,
      "One house run (move house, work, gardens, bite) for the accounts; waits for its garden workers."},
     {"sell", SellUsage, "Sells the fruit stores of the accounts (\"全部出售\")."},
@@ -62,10 +62,11 @@ const CommandHelpEntry kCommands[] = {
      "Shows and edits the ID lists: slave (friend-trading whitelist), bite (bite priority), rest (rest first)."},
     {"shield", ShieldUsage, "Shows and edits the bite shield list (PROTECTED:PROTECTOR)."},
     {"settings", SettingsUsage,
-     "Shows and sets the saved run settings of the two cycles: option digits, LOOP 1 to repeat, every HOURS."},
+     "Shows the saved run settings of the two cycles in words (in tsv with the stored sections) and sets them:\n"
+     "OPTIONS by name (ticket,park) or as digits, LOOP 1: run plays the cycle, 0: it leaves it out, every HOURS."},
     {"options", OptionsUsage,
-     "Lists each cycle's options: digit position, name and caption; --options and settings set-parking\n"
-     "and set-house take the names (ticket,park) or the digits."},
+     "Lists each cycle's options with their digit position, the name --options and settings set-* take, and\n"
+     "their caption in the window."},
     {"config", ConfigUsage,
      "check reads vantuo.ini and names unknown keys (with the nearest known one), values out of range and\n"
      "values that would be misread (exit 0 clean, 1 not); init writes a commented vantuo.ini with every key,\n"
