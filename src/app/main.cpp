@@ -1,7 +1,8 @@
 // The desktop program: one instance per user, the main window in the tray.
 
 #include "app/run_starters.h"
-#include "history/webhook_sink.h"
+#include "notify/notice_delivery.h"
+#include "notify/notices.h"
 #include "demosite/demo_launch.h"
 #include "shell/about_window.h"
 #include "shell/single_instance.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QMessageBox>
 #include <QTextStream>
@@ -100,17 +102,22 @@ int main(int argc, char** argv) {
   ListStores stores(location);
   SystemClock runClock;
   LogFile logFile(dataFolder, settings, runClock);
-  // The run history, its webhook and the notices' lines in the log file
-  // live as long as the program (the sinks go after the store that lists them).
+  // The run history, its notice channels and the notices' lines in the log
+  // file live as long as the program (the sinks go after the store that lists them).
   LogFileNotices fileNotices(logFile);
-  std::unique_ptr<WebhookSink> webhook;
+  std::unique_ptr<NoticeDelivery> channels;
   HistoryStore history(dataFolder);
   history.AddNoticeSink(&fileNotices);
-  if (const QString url = settings.Text(keys::kNotifyWebhook).trimmed(); IsUsableWebhook(url)) {
-    ClientSettings client = ReadClientSettings(settings);
-    client.proxy = DiscoverProxy();
-    webhook = std::make_unique<WebhookSink>(url, client, history);
-    history.AddNoticeSink(webhook.get());
+  logFile.AddSecrets(NoticeChannelSecrets(settings));
+  ClientSettings noticeClient = ReadClientSettings(settings);
+  if (!demo) noticeClient.proxy = DiscoverProxy();
+  {
+    NoticeChannels made = MakeNoticeChannels(settings, noticeClient);
+    for (const ChannelError& error : made.errors) logFile.Note(QStringLiteral("notify ") + error.message);
+    channels = std::make_unique<NoticeDelivery>(
+        std::move(made), &history, [&logFile](const QString& line) { logFile.Note(line); },
+        settings.Number(keys::kNotifyFailures) == 1);
+    if (!channels->empty()) history.AddNoticeSink(channels.get());
   }
 
   ShellServices services;
@@ -122,6 +129,12 @@ int main(int argc, char** argv) {
   services.startupOptionsFile = startupOptionsFile;
   if (demo) services.discoverProxy = [] { return ProxySettings{}; };  // the demo site is on this computer
   services.logFile = &logFile;
+  if (settings.Number(keys::kNotifyRunSummary) == 1 && !channels->empty()) {
+    services.runSummarised = [&channels](const RunSummary& summary) {
+      if (IsCycle(summary.kind)) channels->Deliver(RunSummaryNotice(summary, QDateTime::currentSecsSinceEpoch()));
+    };
+  }
+  services.testNotices = [&settings, noticeClient] { return TestNoticeChannels(settings, noticeClient).lines; };
   services.makeRun = [&runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,
                                                       WorkerPool& workers) -> std::unique_ptr<RunStarter> {
     return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, &stores}), host, runClock, settings);

@@ -1,5 +1,10 @@
 #include "cli/cli_history.h"
 
+#include "cli/console_host.h"
+#include "notify/notice_channels.h"
+#include "notify/notices.h"
+
+#include <QDateTime>
 #include <QMutexLocker>
 
 namespace vantuo::cli {
@@ -12,24 +17,40 @@ void ErrNoticeSink::Deliver(const Notice& notice) {
 
 CliHistory::CliHistory(const QString& dataFolder, const Settings& settings, const ClientSettings& client,
                        QTextStream& err, LogFile& logFile)
-    : store_(dataFolder), errSink_(err), fileSink_(logFile) {
+    : store_(dataFolder),
+      errSink_(err),
+      fileSink_(logFile),
+      sendSummaries_(settings.Number(keys::kNotifyRunSummary) == 1) {
   store_.AddNoticeSink(&errSink_);
   store_.AddNoticeSink(&fileSink_);
-  const QString webhook = settings.Text(keys::kNotifyWebhook).trimmed();
-  if (webhook.isEmpty()) return;
-  if (!IsUsableWebhook(webhook)) {
-    err << "vantuo-cli: notify/webhook is no http or https address; no webhook is sent\n";
-    err.flush();
-    return;
+  logFile.AddSecrets(NoticeChannelSecrets(settings));
+  NoticeChannels channels = MakeNoticeChannels(settings, client);
+  for (const ChannelError& error : channels.errors) {
+    err << "vantuo-cli: " << error.message << "; the channel " << error.channel << " sends nothing\n";
+    logFile.Note(QStringLiteral("notify ") + error.message);
   }
-  webhook_ = std::make_unique<WebhookSink>(webhook, client, store_);
-  store_.AddNoticeSink(webhook_.get());
+  err.flush();
+  if (channels.channels.empty()) return;
+  delivery_ = std::make_unique<NoticeDelivery>(
+      std::move(channels), &store_, [&logFile](const QString& line) { logFile.Note(line); },
+      settings.Number(keys::kNotifyFailures) == 1);
+  store_.AddNoticeSink(delivery_.get());
 }
 
 CliHistory::~CliHistory() {
-  if (webhook_) store_.RemoveNoticeSink(webhook_.get());
+  if (delivery_) store_.RemoveNoticeSink(delivery_.get());
   store_.RemoveNoticeSink(&fileSink_);
   store_.RemoveNoticeSink(&errSink_);
+}
+
+void CliHistory::Attach(ConsoleHost& host) {
+  host.SetRecorder(&store_);
+  if (delivery_ && sendSummaries_) host.SetSummaryListener([this](const RunSummary& summary) { SendSummary(summary); });
+}
+
+void CliHistory::SendSummary(const RunSummary& summary) {
+  if (!IsCycle(summary.kind)) return;
+  delivery_->Deliver(RunSummaryNotice(summary, QDateTime::currentSecsSinceEpoch()));
 }
 
 }  // namespace vantuo::cli

@@ -1,12 +1,13 @@
 #pragma once
 
 // The run history as vantuo-cli keeps it: history.sqlite in the data folder,
-// the notices on standard error (one line each), in the log file and to the
-// webhook when "notify/webhook" names one.
+// the notices on standard error (one line each), in the log file and through
+// the notice channels the settings switch on (notify/<channel>/...), and the
+// run summaries through the channels when notify/run_summary is 1.
 
 #include "history/history_store.h"
-#include "history/webhook_sink.h"
 #include "logs/log_file.h"
+#include "notify/notice_delivery.h"
 #include "platform/settings.h"
 
 #include <QMutex>
@@ -15,6 +16,8 @@
 #include <memory>
 
 namespace vantuo::cli {
+
+class ConsoleHost;
 
 // "vantuo-cli: notice EVENT: TEXT" on err, whichever thread the notice comes from.
 class ErrNoticeSink final : public NoticeSink {
@@ -36,12 +39,17 @@ class CliHistory {
   CliHistory& operator=(const CliHistory&) = delete;
 
   HistoryStore& store() { return store_; }
+  // The host's runs are recorded here, and their summaries sent when asked for.
+  void Attach(ConsoleHost& host);
 
  private:
+  void SendSummary(const RunSummary& summary);
+
   HistoryStore store_;
   ErrNoticeSink errSink_;
   LogFileNotices fileSink_;
-  std::unique_ptr<WebhookSink> webhook_;
+  std::unique_ptr<NoticeDelivery> delivery_;
+  const bool sendSummaries_;
 };
 
 }  // namespace vantuo::cli

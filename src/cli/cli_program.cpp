@@ -5,6 +5,7 @@
 #include "cli/friends_commands.h"
 #include "cli/history_commands.h"
 #include "cli/house_command.h"
+#include "cli/notify_commands.h"
 #include "cli/parking_command.h"
 #include "cli/run_arguments.h"
 #include "cli/sell_command.h"
@@ -124,6 +125,9 @@ int CliProgram::Dispatch(const QStringList& command) {
     return RunCyclesCommand(command, {dataFolder_, settings_, ClientSettingsFrom(settings_, demo_ != nullptr),
                                       options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
   }
+  if (IsNotifyCommand(name)) {
+    return RunNotifyCommand(command, settings_, ClientSettingsFrom(settings_, demo_ != nullptr), out_, err_);
+  }
   if (name == QLatin1String("service")) {
     return RunServiceUnitCommand(command, dataFolder_, demo_ != nullptr, out_, err_);
   }
@@ -157,7 +161,7 @@ int CliProgram::RunGame(const QStringList& command) {
   RunContext context(host, clock, settings_, options_.pauseScale);
   const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
   CliHistory history(dataFolder_, settings_, client, err_, PaneLog());
-  host.SetRecorder(&history.store());
+  history.Attach(host);
   HouseCycleState cycle;
   cycle.StartCycle();
   ListStores stores(StorageLocation::InFolder(dataFolder_, settings_));

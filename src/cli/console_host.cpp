@@ -68,6 +68,7 @@ void ConsoleHost::RunEnded(RunKind kind) {
 
 void ConsoleHost::RunSummarised(const RunSummary& summary) {
   if (logFile_) logFile_->Summary(summary);
+  if (summaryListener_) summaryListener_(summary);
 }
 
 // With lock_ held.

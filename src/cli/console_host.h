@@ -42,6 +42,9 @@ class ConsoleHost final : public RunHost {
   void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
   void SetArmHandler(std::function<void(RunKind)> arm) { hooks_.arm = std::move(arm); }
 
+  // Told of each run's summary on the run's thread, after the log file.
+  void SetSummaryListener(std::function<void(const RunSummary&)> listener) { summaryListener_ = std::move(listener); }
+
   // Passwords the log file must mask.
   void NoteSecrets(const QStringList& secrets);
 
@@ -56,6 +59,7 @@ class ConsoleHost final : public RunHost {
   const LogFormat format_;
   LogFile* const logFile_;
   Hooks hooks_;
+  std::function<void(const RunSummary&)> summaryListener_;
 };
 
 }  // namespace vantuo::cli

@@ -30,7 +30,39 @@ std::optional<qint64> ValueWithinRange(const SettingEntry& entry, const QString&
   return number;
 }
 
+// The keys of every notice channel: the same key for the same role in each.
+// Empty texts throughout: a channel's own defaults (its service's address, its
+// format) live with the channel.
+void AppendNotifyChannelSettings(QVector<SettingEntry>& known) {
+  static const char* const httpKeys[] = {"enabled", "url", "token", "secret", "chat_id", "headers", "template",
+                                         "format"};
+  static const char* const emailKeys[] = {"enabled", "server", "security", "user", "password", "from", "to",
+                                          "template"};
+  for (const QString& channel : NotifyChannelNames()) {
+    if (channel == QLatin1String("email")) {
+      for (const char* key : emailKeys) known.append(TextSetting(keys::NotifyChannelKey(channel, QLatin1String(key))));
+      known.append(NumberSetting(keys::NotifyChannelKey(channel, QStringLiteral("port")), "0", 0, 65535));
+    } else {
+      for (const char* key : httpKeys) known.append(TextSetting(keys::NotifyChannelKey(channel, QLatin1String(key))));
+    }
+  }
+}
+
 }  // namespace
+
+namespace keys {
+QString NotifyChannelKey(const QString& channel, const QString& key) {
+  return QStringLiteral("notify/") + channel + QLatin1Char('/') + key;
+}
+}  // namespace keys
+
+const QStringList& NotifyChannelNames() {
+  static const QStringList names = {QStringLiteral("generic"),  QStringLiteral("wecom"),    QStringLiteral("dingtalk"),
+                                    QStringLiteral("feishu"),   QStringLiteral("serverchan"), QStringLiteral("pushplus"),
+                                    QStringLiteral("bark"),     QStringLiteral("telegram"), QStringLiteral("ntfy"),
+                                    QStringLiteral("email")};
+  return names;
+}
 
 const QVector<SettingEntry>& KnownSettings() {
   static const QVector<SettingEntry> known = {
@@ -52,8 +84,17 @@ const QVector<SettingEntry>& KnownSettings() {
       {keys::kStorageDelta, SettingKind::Unsigned32, QStringLiteral("0x9E3779B9"), 0, kLargestUnsigned32},
       TextSetting(keys::kNotifyWebhook),
       NumberSetting(keys::kLogKeepDays, "14", 1, 36500),  // today included
+      NumberSetting(keys::kNotifyFailures, "1", 0, 1),
+      NumberSetting(keys::kNotifyRunSummary, "0", 0, 1),
+      NumberSetting(keys::kNotifyDailyDigest, "0", 0, 1),
+      {keys::kNotifyDigestTime, SettingKind::Text, QStringLiteral("21:00")},
   };
-  return known;
+  static const QVector<SettingEntry> withChannels = [] {
+    QVector<SettingEntry> all = known;
+    AppendNotifyChannelSettings(all);
+    return all;
+  }();
+  return withChannels;
 }
 
 const SettingEntry* FindSetting(const QString& key) {

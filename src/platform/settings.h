@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -84,7 +85,16 @@ inline const QString kTicketExemptNames = QStringLiteral("parking/ticket_exempt_
 inline const QString kStorageDelta = QStringLiteral("storage/delta");
 inline const QString kNotifyWebhook = QStringLiteral("notify/webhook");
 inline const QString kLogKeepDays = QStringLiteral("log/keep_days");
+inline const QString kNotifyFailures = QStringLiteral("notify/failures");
+inline const QString kNotifyRunSummary = QStringLiteral("notify/run_summary");
+inline const QString kNotifyDailyDigest = QStringLiteral("notify/daily_digest");
+inline const QString kNotifyDigestTime = QStringLiteral("notify/digest_time");
+// "notify/<channel>/<key>": one of NotifyChannelNames() and one of its keys.
+QString NotifyChannelKey(const QString& channel, const QString& key);
 }  // namespace keys
+
+// The notice channels, in the order they are listed and sent to.
+const QStringList& NotifyChannelNames();
 
 // The folder both the desktop program and vantuo-cli use when none is given:
 // beside the executable on Windows, else "vantuo" in the user's data folder

@@ -7,8 +7,20 @@ QString NoticeEventName(NoticeEvent event) {
     case NoticeEvent::LoginFailures: return QStringLiteral("login-failures");
     case NoticeEvent::AllLoginsFailed: return QStringLiteral("all-logins-failed");
     case NoticeEvent::HistoryMovedAside: return QStringLiteral("history-moved-aside");
+    case NoticeEvent::RunSummarised: return QStringLiteral("run-summary");
+    case NoticeEvent::DailyDigest: return QStringLiteral("daily-digest");
+    case NoticeEvent::Test: return QStringLiteral("test");
   }
   return {};
+}
+
+bool IsFailureNotice(NoticeEvent event) {
+  switch (event) {
+    case NoticeEvent::RunSummarised:
+    case NoticeEvent::DailyDigest:
+    case NoticeEvent::Test: return false;
+    default: return true;
+  }
 }
 
 QString NoticeText(const Notice& notice) {

@@ -7,6 +7,7 @@
 // NoticeSink. Never carries a password.
 
 #include "run/run_kind.h"
+#include "run/run_summary.h"
 
 #include <QString>
 
@@ -18,9 +19,17 @@ enum class NoticeEvent {
   LoginFailures,     // an account's log-in failed in three runs in a row
   AllLoginsFailed,   // a run ended with every log-in failed
   HistoryMovedAside, // history.sqlite was no database; moved aside, a fresh one started
+  RunSummarised,     // a cycle run ended: its figures (sent only when asked for)
+  DailyDigest,       // the day's runs per account (sent only when asked for)
+  Test,              // "notify test": a notice to see a channel work
 };
 
-// "login-failures", "all-logins-failed", "history-moved-aside".
+// The notices of something gone wrong: sent at most once an hour per event
+// and account. Summaries, digests and tests are not limited.
+bool IsFailureNotice(NoticeEvent event);
+
+// "login-failures", "all-logins-failed", "history-moved-aside",
+// "run-summary", "daily-digest", "test".
 QString NoticeEventName(NoticeEvent event);
 
 struct Notice {
@@ -29,6 +38,8 @@ struct Notice {
   std::optional<RunKind> kind;   // the run kind it happened in, when any
   qint64 time = 0;               // Unix seconds
   QString reason;                // short, shown as it stands
+  QString details{};             // further lines for people (a digest's accounts); may be empty
+  std::optional<RunSummary> run{};  // the figures of a summarised run
 };
 
 // One line of text for people: the reason, the kind and the account.

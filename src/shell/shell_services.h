@@ -61,6 +61,12 @@ struct ShellServices {
   std::function<bool(const QString& program, const QStringList& arguments, const QString& folder)> startProgram;
   std::function<void(const QString& address)> openAddress;
   std::function<void(const QString& text)> showMessage;
+
+  // A cycle run's summary, on the run's thread (the notice channels); none: not sent.
+  std::function<void(const RunSummary&)> runSummarised;
+  // "测试通知" of the settings menu, on a worker: a test notice through each
+  // channel, one line per channel; none: the menu item is not shown.
+  std::function<QStringList()> testNotices;
 };
 
 }  // namespace vantuo
