@@ -140,7 +140,8 @@ BuiltRequest PresetRequest(const ChannelSettings& c, const Message& m, qint64 no
                       {QStringLiteral("title"), m.title},
                       {QStringLiteral("body"), m.text}});
   } else if (name == QLatin1String("telegram")) {
-    r.url = root + "/bot" + token + "/sendMessage";
+    // A bot token is "<id>:<key>"; ":" may stand in a path as it is, and Telegram documents it so.
+    r.url = root + "/bot" + QUrl::toPercentEncoding(c.token, ":") + "/sendMessage";
     r.body = Compact({{QStringLiteral("chat_id"), c.chatId}, {QStringLiteral("text"), m.title + QLatin1Char('\n') + m.text}});
   } else if (name == QLatin1String("ntfy")) {
     r.url = base;

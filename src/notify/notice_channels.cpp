@@ -5,6 +5,8 @@
 #include "notify/http_channel.h"
 #include "notify/notice_template.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace vantuo {
@@ -74,7 +76,19 @@ QString Describe(const ChannelSettings& c) {
 
 }  // namespace
 
+bool KeepSecretsFileOwnerOnly(const Settings& settings) {
+  const QString path = settings.iniPath();
+  if (path.isEmpty() || !QFileInfo::exists(path)) return false;
+  const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::WriteOther | QFile::ExeOther;
+  if (!(QFile::permissions(path) & others)) return false;
+  // Only what the file itself says: a secret given by --set is not in it.
+  if (NoticeChannelSecrets(Settings(path)).isEmpty()) return false;
+  return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 NoticeChannels MakeNoticeChannels(const Settings& settings, const ClientSettings& client) {
+  KeepSecretsFileOwnerOnly(settings);
   NoticeChannels made;
   for (ChannelSettings& channel : ActiveChannels(settings)) {
     if (const QString error = SettingsError(channel); !error.isEmpty()) {
@@ -91,6 +105,7 @@ NoticeChannels MakeNoticeChannels(const Settings& settings, const ClientSettings
 }
 
 QStringList DescribeNoticeChannels(const Settings& settings) {
+  KeepSecretsFileOwnerOnly(settings);
   QStringList lines;
   for (const ChannelSettings& channel : ActiveChannels(settings)) lines.append(Describe(channel));
   return lines;

@@ -28,8 +28,13 @@ struct NoticeChannels {
 };
 
 // client: the proxy of the program's requests (the channels keep their own
-// time bounds).
+// time bounds). A settings file holding a channel's secret that others may
+// read is made owner-only first.
 NoticeChannels MakeNoticeChannels(const Settings& settings, const ClientSettings& client);
+
+// The settings file made owner-only when it holds a secret of a channel and
+// its group or others may read it; true when it was.
+bool KeepSecretsFileOwnerOnly(const Settings& settings);
 
 // One line per active channel: its name, where it sends (scheme, host and
 // port only: robot addresses hold their keys) and which secrets are set.
