@@ -4,6 +4,7 @@
 #include "notify/notice_delivery.h"
 #include "notify/notices.h"
 #include "demosite/demo_launch.h"
+#include "platform/data_folder_lock.h"
 #include "shell/about_window.h"
 #include "shell/single_instance.h"
 #include "shell/tfr_bite1.h"
@@ -57,6 +58,29 @@ std::unique_ptr<DemoLaunch> StartDemo(ProgramOptions& options) {
   return demo;
 }
 
+// The exit status when another program holds the data folder (as vantuo-cli's).
+constexpr int kFolderInUse = 4;
+
+// The data folder's lock, held while the window lives: the window plays and
+// writes the lists. Refused: one line on standard error and a message box,
+// then the program ends (it does not stay open read-only: every page of it
+// can start a run or edit a list).
+FolderLockResult TakeFolderLock(DataFolderLock& lock) {
+  const FolderLockResult result = lock.Take();
+  if (result == FolderLockResult::Taken) return result;
+  const QString holder = result == FolderLockResult::HeldByOther ? HolderText(lock.holder()) : QString();
+  QTextStream err(stderr);
+  if (result == FolderLockResult::HeldByOther) {
+    err << "vantuo: the data folder is in use by " << holder << Qt::endl;
+    QMessageBox::warning(nullptr, kProductName,
+                         QStringLiteral("数据文件夹正由 %1 使用，本程序退出。").arg(holder));
+  } else {
+    err << "vantuo: the data folder cannot be locked (" << lock.path() << ")" << Qt::endl;
+    QMessageBox::critical(nullptr, kProductName, QStringLiteral("无法锁定数据文件夹。"));
+  }
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +110,12 @@ int main(int argc, char** argv) {
   if (dataFolder.isEmpty()) {
     QMessageBox::critical(nullptr, kProductName, QStringLiteral("无法创建数据文件夹。"));
     return 1;
+  }
+  DataFolderLock folderLock(dataFolder);
+  switch (TakeFolderLock(folderLock)) {
+    case FolderLockResult::Taken: break;
+    case FolderLockResult::HeldByOther: return kFolderInUse;
+    case FolderLockResult::Failed: return 1;
   }
   Settings settings(QDir(dataFolder).filePath(QStringLiteral("vantuo.ini")));
   for (const QString& assignment : options.assignments) settings.Override(assignment);
@@ -174,6 +204,7 @@ int main(int argc, char** argv) {
   // without waiting for the requests they have under way.
   instance.Release();
   logFile.Flush();  // the lines still held: the destructors are skipped
+  folderLock.Release();
   if (demo) demo->RemoveFreshFolder();
   std::fflush(nullptr);
   std::_Exit(status);

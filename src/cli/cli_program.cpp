@@ -51,6 +51,17 @@ ClientSettings ClientSettingsFrom(const Settings& settings, bool loopbackDemo) {
   return client;
 }
 
+// The commands that play or write the lists hold the data folder's lock;
+// the listings, the history's answers, the site check and the unit file never
+// wait for it.
+bool PlaysOrWrites(const QStringList& command) {
+  if (command.isEmpty()) return true;  // the demo tour
+  const QString& name = command.front();
+  if (IsStorageCommand(name)) return !IsStorageListing(command);
+  return name == QLatin1String("parking") || name == QLatin1String("house") || name == QLatin1String("sell") ||
+         name == QLatin1String("run") || IsFriendsCommand(name);
+}
+
 }  // namespace
 
 CliProgram::CliProgram(CliOptions options, QTextStream& out, QTextStream& err)
@@ -64,7 +75,11 @@ int CliProgram::Run() {
     return 1;
   }
   if (!PrepareDataFolder()) return 1;
-  const int status = options_.command.isEmpty() ? RunDemoTour() : Dispatch(options_.command);
+  int status = kRan;
+  if (!PlaysOrWrites(options_.command) || TakeFolderLock(&status)) {
+    status = options_.command.isEmpty() ? RunDemoTour() : Dispatch(options_.command);
+  }
+  folderLock_.reset();  // its file goes before the folder is looked at
   // A run that put nothing in the folder it made (a usage error, a refused
   // entry, a listing) leaves no folder behind either.
   if (!madeFolder_.isEmpty()) RemoveEmptyFoldersUpTo(dataFolder_, madeFolder_);
@@ -106,6 +121,24 @@ bool CliProgram::PrepareDataFolder() {
     }
   }
   return true;
+}
+
+bool CliProgram::TakeFolderLock(int* status) {
+  folderLock_ = std::make_unique<DataFolderLock>(dataFolder_);
+  switch (folderLock_->Take()) {
+    case FolderLockResult::Taken: return true;
+    case FolderLockResult::HeldByOther:
+      err_ << "vantuo-cli: the data folder is in use by " << HolderText(folderLock_->holder()) << '\n';
+      *status = kFolderInUse;
+      break;
+    case FolderLockResult::Failed:
+      err_ << "vantuo-cli: the data folder cannot be locked (" << folderLock_->path() << ")\n";
+      *status = 1;
+      break;
+  }
+  err_.flush();
+  folderLock_.reset();
+  return false;
 }
 
 int CliProgram::Dispatch(const QStringList& command) {

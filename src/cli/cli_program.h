@@ -2,6 +2,7 @@
 
 #include "cli/cli_options.h"
 #include "logs/log_file.h"
+#include "platform/data_folder_lock.h"
 #include "platform/settings.h"
 #include "run/clock.h"
 
@@ -18,7 +19,10 @@ namespace vantuo::cli {
 // The headless program: sets up the data folder, the settings and (with
 // --demo) the built-in demo site, then runs one command. Returns the exit
 // status: 0 ran, 1 the data folder or a stored file could not be used, 2 a usage
-// error or a refused entry, 3 the site check failed.
+// error or a refused entry, 3 the site check failed, 4 another program holds
+// the data folder's lock.
+inline constexpr int kFolderInUse = 4;
+
 class CliProgram {
  public:
   CliProgram(CliOptions options, QTextStream& out, QTextStream& err);
@@ -32,6 +36,9 @@ class CliProgram {
   bool StartDemo();
   bool PrepareDataFolder();
   int Dispatch(const QStringList& command);
+  // The data folder's lock for a command that plays or writes the lists;
+  // false, with its line on err, when another program holds it.
+  bool TakeFolderLock(int* status);
   int RunCheckSite();
   int RunGame(const QStringList& command);
   int RunDemoTour();
@@ -46,6 +53,7 @@ class CliProgram {
   QString madeFolder_;  // the outermost folder this run made for the data folder; empty when none
   Settings settings_;
   std::unique_ptr<DemoLaunch> demo_;
+  std::unique_ptr<DataFolderLock> folderLock_;
   SystemClock logClock_;
   std::unique_ptr<LogFile> logFile_;  // after the demo folder: it goes first
 };

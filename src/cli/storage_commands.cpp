@@ -239,6 +239,11 @@ bool IsStorageCommand(const QString& name) {
   return kNames.contains(name);
 }
 
+bool IsStorageListing(const QStringList& words) {
+  const QString verb = words.value(0) == Word("list") ? words.value(2) : words.value(1);
+  return verb == Word("list") || verb == Word("show");
+}
+
 int RunStorageCommand(const QStringList& words, const QString& dataFolder, const Settings& settings,
                       QTextStream& out, QTextStream& err) {
   int status = kRefused;

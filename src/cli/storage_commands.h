@@ -15,6 +15,10 @@ namespace vantuo::cli {
 //   settings show | set-parking DIGITS LOOP HOURS | set-house DIGITS LOOP HOURS
 bool IsStorageCommand(const QString& name);
 
+// words: a storage command and its arguments. True for the listings ("accounts
+// list", "list slave list", "shield list", "settings show"), which only read.
+bool IsStorageListing(const QStringList& words);
+
 // words: the command and its arguments. Listings go to out, one item per line
 // in stored order (never a password). Exit status: 0 ran; 2 a usage error or a
 // refused entry, with one line on err; 1 the data folder or a stored file could
