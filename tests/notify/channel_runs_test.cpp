@@ -328,5 +328,29 @@ TEST(ChannelRuns, ATemplateNamingAnUnknownFieldIsRefusedByNameAtStartAndByTheTes
   EXPECT_EQ(rig.SecretsFound(kSecrets), QStringList());
 }
 
+TEST(ChannelRuns, ARunSummaryIsSentAfterEachCycleRunOnlyWhenAskedFor) {
+  NoticeRig rig(2, -1);
+  ASSERT_TRUE(rig.ready());
+  HttpReceiver generic;
+  ASSERT_TRUE(rig.WriteSettings({QStringLiteral("notify/generic/url=") + generic.root() + QStringLiteral("/runs"),
+                                 QStringLiteral("notify/generic/format=form"),
+                                 QStringLiteral("notify/generic/template=event={event}&kind={kind}&accounts={accounts}"
+                                                "&failed={failed}&gained={gained}&duration={duration}")}));
+  const QStringList parking = {QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("1")};
+  ASSERT_EQ(rig.Cli(parking).exitCode, 0);
+  EXPECT_TRUE(generic.Requests().isEmpty());  // off by default
+
+  const CliOutcome run = rig.Cli(QStringList{QStringLiteral("--set"), QStringLiteral("notify/run_summary=1")} + parking);
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QVector<ReceivedRequest> requests = generic.Requests();
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests.front().Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^event=run-summary&kind=parking&accounts=2&failed=0&gained=\\d*"
+                                                "&duration=\\d+\\.\\d$"))
+                  .match(QString::fromUtf8(requests.front().body))
+                  .hasMatch())
+      << requests.front().body.toStdString();
+}
+
 }  // namespace
 }  // namespace vantuo::testing
