@@ -145,6 +145,7 @@ void RunController::RunSummarised(const RunSummary& summary) {
   handOver_.Post([this, summary] {
     if (logFile_) logFile_->Summary(summary);
   });
+  if (summaryListener_) summaryListener_(summary);
 }
 
 void RunController::RunEnded(RunKind kind) {

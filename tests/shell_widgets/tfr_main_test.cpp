@@ -160,6 +160,7 @@ class MainWindowTest : public ::testing::Test {
     };
     services.openAddress = [this](const QString& address) { openedAddresses << address; };
     services.showMessage = [this](const QString& text) { messages << text; };
+    services.testNotices = testNotices;
     window = std::make_unique<TfrMain>(std::move(services));
     return *window;
   }
@@ -204,6 +205,7 @@ class MainWindowTest : public ::testing::Test {
   std::vector<StartedProgram> startedPrograms;
   QStringList openedAddresses;
   QStringList messages;
+  std::function<QStringList()> testNotices;
   std::unique_ptr<TfrMain> window;  // first to go
 };
 
@@ -286,6 +288,33 @@ TEST_F(MainWindowTest, SavingTheRunSettingsWritesConfigDbOrSaysItFailed) {
   Open(folder.filePath(QStringLiteral("missing/folder")));
   MenuItem("mmSave")->trigger();
   EXPECT_EQ(messages, QStringList{QStringLiteral("保存失败！")});
+}
+
+TEST_F(MainWindowTest, TheNoticeTestRunsOnAWorkerAndShowsEachChannelsLine) {
+  Open();
+  EXPECT_FALSE(MenuItem("mmTestNotices")->isVisible());  // no channels to test
+  window.reset();
+
+  std::atomic<bool> release{false};
+  std::atomic<bool> onWorker{false};
+  const std::thread::id windowThread = std::this_thread::get_id();
+  testNotices = [&] {
+    onWorker = std::this_thread::get_id() != windowThread;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return QStringList{QStringLiteral("wecom: ok"), QStringLiteral("email: no connection to the mail server")};
+  };
+  Open();
+  QAction* test = MenuItem("mmTestNotices");
+  ASSERT_TRUE(test->isVisible());
+  EXPECT_EQ(test->text(), QStringLiteral("测试通知(&T)"));
+  test->trigger();
+  EXPECT_FALSE(test->isEnabled());  // one test at a time
+  EXPECT_TRUE(messages.isEmpty());  // the window goes on meanwhile
+  release = true;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
+  EXPECT_TRUE(onWorker.load());
+  EXPECT_EQ(messages, QStringList{QStringLiteral("wecom: ok\nemail: no connection to the mail server")});
+  EXPECT_TRUE(test->isEnabled());
 }
 
 TEST_F(MainWindowTest, CaptionsAndHints) {
