@@ -1,6 +1,7 @@
 // The desktop program: one instance per user, the main window in the tray.
 
 #include "app/run_starters.h"
+#include "notify/daily_digest.h"
 #include "notify/notice_delivery.h"
 #include "notify/notices.h"
 #include "demosite/demo_launch.h"
@@ -148,6 +149,11 @@ int main(int argc, char** argv) {
         std::move(made), &history, [&logFile](const QString& line) { logFile.Note(line); },
         settings.Number(keys::kNotifyFailures) == 1);
     if (!channels->empty()) history.AddNoticeSink(channels.get());
+  }
+  std::unique_ptr<DailyDigest> digest;
+  if (const std::optional<QTime> at = DigestTime(settings);
+      at && settings.Number(keys::kNotifyDailyDigest) == 1 && !channels->empty()) {
+    digest = std::make_unique<DailyDigest>(history, *channels, *at);
   }
 
   ShellServices services;

@@ -20,7 +20,9 @@ CliHistory::CliHistory(const QString& dataFolder, const Settings& settings, cons
     : store_(dataFolder),
       errSink_(err),
       fileSink_(logFile),
-      sendSummaries_(settings.Number(keys::kNotifyRunSummary) == 1) {
+      sendSummaries_(settings.Number(keys::kNotifyRunSummary) == 1),
+      sendDigest_(settings.Number(keys::kNotifyDailyDigest) == 1),
+      digestTime_(DigestTime(settings)) {
   store_.AddNoticeSink(&errSink_);
   store_.AddNoticeSink(&fileSink_);
   logFile.AddSecrets(NoticeChannelSecrets(settings));
@@ -28,6 +30,9 @@ CliHistory::CliHistory(const QString& dataFolder, const Settings& settings, cons
   for (const ChannelError& error : channels.errors) {
     err << "vantuo-cli: " << error.message << "; the channel " << error.channel << " sends nothing\n";
     logFile.Note(QStringLiteral("notify ") + error.message);
+  }
+  if (sendDigest_ && !digestTime_) {
+    err << "vantuo-cli: notify/digest_time is no time of day (HH:mm); no daily digest is sent\n";
   }
   err.flush();
   if (channels.channels.empty()) return;
@@ -38,6 +43,7 @@ CliHistory::CliHistory(const QString& dataFolder, const Settings& settings, cons
 }
 
 CliHistory::~CliHistory() {
+  digest_.reset();
   if (delivery_) store_.RemoveNoticeSink(delivery_.get());
   store_.RemoveNoticeSink(&fileSink_);
   store_.RemoveNoticeSink(&errSink_);
@@ -46,6 +52,10 @@ CliHistory::~CliHistory() {
 void CliHistory::Attach(ConsoleHost& host) {
   host.SetRecorder(&store_);
   if (delivery_ && sendSummaries_) host.SetSummaryListener([this](const RunSummary& summary) { SendSummary(summary); });
+}
+
+void CliHistory::KeepDailyDigest() {
+  if (delivery_ && sendDigest_ && digestTime_) digest_ = std::make_unique<DailyDigest>(store_, *delivery_, *digestTime_);
 }
 
 void CliHistory::SendSummary(const RunSummary& summary) {

@@ -7,6 +7,7 @@
 
 #include "history/history_store.h"
 #include "logs/log_file.h"
+#include "notify/daily_digest.h"
 #include "notify/notice_delivery.h"
 #include "platform/settings.h"
 
@@ -41,6 +42,9 @@ class CliHistory {
   HistoryStore& store() { return store_; }
   // The host's runs are recorded here, and their summaries sent when asked for.
   void Attach(ConsoleHost& host);
+  // The daily digest at notify/digest_time when notify/daily_digest is 1
+  // ("run": on this thread's event loop).
+  void KeepDailyDigest();
 
  private:
   void SendSummary(const RunSummary& summary);
@@ -50,6 +54,9 @@ class CliHistory {
   LogFileNotices fileSink_;
   std::unique_ptr<NoticeDelivery> delivery_;
   const bool sendSummaries_;
+  const bool sendDigest_;
+  const std::optional<QTime> digestTime_;
+  std::unique_ptr<DailyDigest> digest_;  // before delivery_ goes
 };
 
 }  // namespace vantuo::cli

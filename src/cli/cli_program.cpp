@@ -159,7 +159,7 @@ int CliProgram::Dispatch(const QStringList& command) {
                                       options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
   }
   if (IsNotifyCommand(name)) {
-    return RunNotifyCommand(command, settings_, ClientSettingsFrom(settings_, demo_ != nullptr), out_, err_);
+    return RunNotifyCommand(command, dataFolder_, settings_, ClientSettingsFrom(settings_, demo_ != nullptr), out_, err_);
   }
   if (name == QLatin1String("service")) {
     return RunServiceUnitCommand(command, dataFolder_, demo_ != nullptr, out_, err_);

@@ -1,7 +1,11 @@
 #include "cli/notify_commands.h"
 
 #include "cli/run_arguments.h"
+#include "history/history_store.h"
+#include "notify/daily_digest.h"
 #include "notify/notice_delivery.h"
+
+#include <QDateTime>
 
 namespace vantuo::cli {
 namespace {
@@ -9,7 +13,7 @@ namespace {
 constexpr int kNotSent = 1;
 
 int Usage(QTextStream& err) {
-  err << "vantuo-cli: usage: notify list | notify test [CHANNEL]\n";
+  err << "vantuo-cli: usage: notify list | notify test [CHANNEL] | notify digest [CHANNEL]\n";
   return kUsageError;
 }
 
@@ -19,8 +23,7 @@ int ListChannels(const Settings& settings, QTextStream& out) {
   return kRan;
 }
 
-int TestChannels(const QString& only, const Settings& settings, const ClientSettings& client, QTextStream& out) {
-  const ChannelTestReport report = TestNoticeChannels(settings, client, only);
+int Report(const ChannelTestReport& report, QTextStream& out) {
   for (const QString& line : report.lines) out << line << '\n';
   out.flush();
   return report.allOk ? kRan : kNotSent;
@@ -30,18 +33,26 @@ int TestChannels(const QString& only, const Settings& settings, const ClientSett
 
 bool IsNotifyCommand(const QString& name) { return name == QLatin1String("notify"); }
 
-int RunNotifyCommand(const QStringList& command, const Settings& settings, const ClientSettings& client,
-                     QTextStream& out, QTextStream& err) {
+int RunNotifyCommand(const QStringList& command, const QString& dataFolder, const Settings& settings,
+                     const ClientSettings& client, QTextStream& out, QTextStream& err) {
   const QString action = command.value(1);
   if (action == QLatin1String("list") && command.size() == 2) return ListChannels(settings, out);
-  if (action == QLatin1String("test") && command.size() <= 3) {
+  const bool test = action == QLatin1String("test");
+  if ((test || action == QLatin1String("digest")) && command.size() <= 3) {
     const QString only = command.value(2);
     if (!only.isEmpty() && !NotifyChannelNames().contains(only)) {
-      err << "vantuo-cli: notify test: no channel is named " << only << " (" << NotifyChannelNames().join(QStringLiteral(", "))
-          << ")\n";
+      err << "vantuo-cli: notify " << action << ": no channel is named " << only << " ("
+          << NotifyChannelNames().join(QStringLiteral(", ")) << ")\n";
       return kUsageError;
     }
-    return TestChannels(only, settings, client, out);
+    if (test) return Report(TestNoticeChannels(settings, client, only), out);
+    HistoryStore store(dataFolder);
+    const std::optional<Notice> digest = TodaysDigest(store, QDateTime::currentDateTime());
+    if (!digest) {
+      err << "vantuo-cli: notify digest: the run history cannot be read\n";
+      return kNotSent;
+    }
+    return Report(SendThroughChannels(settings, client, *digest, only), out);
   }
   return Usage(err);
 }

@@ -87,6 +87,7 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   ConsoleHost host(setup.out, setup.logFormat, &setup.logFile);
   CliHistory history(setup.dataFolder, setup.settings, setup.client, setup.err, setup.logFile);
   history.Attach(host);
+  history.KeepDailyDigest();
   SystemClock clock;
   ScaledSchedulerTimer second(request.cycleScale);
   ScaledSchedulerTimer parking(request.cycleScale);

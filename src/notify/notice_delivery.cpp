@@ -38,6 +38,11 @@ QVector<ChannelOutcome> NoticeDelivery::SendToAll(const Notice& notice, const QS
 }
 
 ChannelTestReport TestNoticeChannels(const Settings& settings, const ClientSettings& client, const QString& only) {
+  return SendThroughChannels(settings, client, TestNotice(QDateTime::currentSecsSinceEpoch()), only);
+}
+
+ChannelTestReport SendThroughChannels(const Settings& settings, const ClientSettings& client, const Notice& notice,
+                                      const QString& only) {
   NoticeChannels channels = MakeNoticeChannels(settings, client);
   ChannelTestReport report;
   bool allOk = true;
@@ -47,7 +52,7 @@ ChannelTestReport TestNoticeChannels(const Settings& settings, const ClientSetti
     allOk = false;
   }
   NoticeDelivery delivery(std::move(channels), nullptr, nullptr);
-  for (const ChannelOutcome& outcome : delivery.SendToAll(TestNotice(QDateTime::currentSecsSinceEpoch()), only)) {
+  for (const ChannelOutcome& outcome : delivery.SendToAll(notice, only)) {
     const bool ok = outcome.result.result == ChannelSend::Delivered;
     report.lines.append(outcome.channel + QStringLiteral(": ") + (ok ? QStringLiteral("ok") : outcome.result.reason));
     allOk = allOk && ok;

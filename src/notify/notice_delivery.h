@@ -56,5 +56,8 @@ struct ChannelTestReport {
 };
 ChannelTestReport TestNoticeChannels(const Settings& settings, const ClientSettings& client,
                                      const QString& only = QString());
+// The same for any notice (no limit applies).
+ChannelTestReport SendThroughChannels(const Settings& settings, const ClientSettings& client, const Notice& notice,
+                                      const QString& only = QString());
 
 }  // namespace vantuo

@@ -328,8 +328,8 @@ TEST(ChannelRuns, ATemplateNamingAnUnknownFieldIsRefusedByNameAtStartAndByTheTes
   EXPECT_EQ(rig.SecretsFound(kSecrets), QStringList());
 }
 
-TEST(ChannelRuns, ARunSummaryIsSentAfterEachCycleRunOnlyWhenAskedFor) {
-  NoticeRig rig(2, -1);
+TEST(ChannelRuns, ARunSummaryIsSentAfterEachCycleRunOnlyWhenAskedForAndTheDigestSumsTheDay) {
+  NoticeRig rig(2, 1);
   ASSERT_TRUE(rig.ready());
   HttpReceiver generic;
   ASSERT_TRUE(rig.WriteSettings({QStringLiteral("notify/generic/url=") + generic.root() + QStringLiteral("/runs"),
@@ -345,11 +345,24 @@ TEST(ChannelRuns, ARunSummaryIsSentAfterEachCycleRunOnlyWhenAskedFor) {
   const QVector<ReceivedRequest> requests = generic.Requests();
   ASSERT_EQ(requests.size(), 1);
   EXPECT_EQ(requests.front().Header("Content-Type"), "application/x-www-form-urlencoded");
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^event=run-summary&kind=parking&accounts=2&failed=0&gained=\\d*"
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^event=run-summary&kind=parking&accounts=2&failed=1&gained=\\d*"
                                                 "&duration=\\d+\\.\\d$"))
                   .match(QString::fromUtf8(requests.front().body))
                   .hasMatch())
       << requests.front().body.toStdString();
+
+  const CliOutcome digest = rig.Cli({QStringLiteral("--set"), QStringLiteral("notify/generic/format=text"),
+                                     QStringLiteral("--set"), QStringLiteral("notify/generic/template={summary}"),
+                                     QStringLiteral("notify"), QStringLiteral("digest")});
+  EXPECT_EQ(digest.exitCode, 0) << digest.err.toStdString();
+  EXPECT_EQ(digest.out, QStringLiteral("generic: ok\n"));
+  ASSERT_EQ(generic.Requests().size(), 2);
+  const QString text = QString::fromUtf8(generic.Requests().back().body);
+  const QRegularExpression lines(
+      QStringLiteral("^每日汇总 \\d{4}-\\d\\d-\\d\\d\n%1：运行2次，失败0次，盈利\\d+元，现金\\d+元\n%2：运行2次，失败2次，盈利0元\n"
+                     "时间：")
+          .arg(QRegularExpression::escape(rig.list.emails[0]), QRegularExpression::escape(rig.list.emails[1])));
+  EXPECT_TRUE(lines.match(text).hasMatch()) << text.toStdString();
 }
 
 }  // namespace
