@@ -1,10 +1,14 @@
 // The desktop program: one instance per user, the main window in the tray.
 
 #include "app/run_starters.h"
+#include "history/notice_delivery.h"
+#include "notify/channel_report.h"
 #include "notify/daily_digest.h"
-#include "notify/notice_delivery.h"
+#include "notify/notice_channels.h"
 #include "notify/notices.h"
 #include "demosite/demo_launch.h"
+#include "logs/qt_messages.h"
+#include "platform/data_file.h"
 #include "platform/data_folder_lock.h"
 #include "shell/about_window.h"
 #include "shell/single_instance.h"
@@ -85,6 +89,7 @@ FolderLockResult TakeFolderLock(DataFolderLock& lock) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RouteQtMessagesTo(nullptr);  // to the log file once it is made
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("QMV"));
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
@@ -118,7 +123,11 @@ int main(int argc, char** argv) {
     case FolderLockResult::HeldByOther: return kFolderInUse;
     case FolderLockResult::Failed: return 1;
   }
-  Settings settings(QDir(dataFolder).filePath(QStringLiteral("vantuo.ini")));
+  if (const QString refused = FirstRefusedDataFile(dataFolder); !refused.isEmpty()) {
+    QMessageBox::critical(nullptr, kProductName, NotRegularFileText(refused));
+    return 1;
+  }
+  Settings settings(QDir(dataFolder).filePath(kSettingsFileName));
   for (const QString& assignment : options.assignments) settings.Override(assignment);
   if (!options.site.isEmpty()) settings.Set(keys::kSiteRoot, options.site);
   const StorageLocation location = StorageLocation::InFolder(dataFolder, settings);
@@ -133,27 +142,31 @@ int main(int argc, char** argv) {
   ListStores stores(location);
   SystemClock runClock;
   LogFile logFile(dataFolder, settings, runClock);
+  RouteQtMessagesTo(&logFile);
   // The run history, its notice channels and the notices' lines in the log
   // file live as long as the program (the sinks go after the store that lists them).
   LogFileNotices fileNotices(logFile);
-  std::unique_ptr<NoticeDelivery> channels;
   HistoryStore history(dataFolder);
   history.AddNoticeSink(&fileNotices);
   logFile.AddSecrets(NoticeChannelSecrets(settings));
+  NoticeDeliveryOptions deliveryOptions;
+  deliveryOptions.retrySeconds = NoticeRetryIntervals(settings);
+  deliveryOptions.logLine = [&logFile](const QString& line) { logFile.NoticeNote(line); };
   ClientSettings noticeClient = ReadClientSettings(settings);
   if (!demo) noticeClient.proxy = DiscoverProxy();
-  {
-    NoticeChannels made = MakeNoticeChannels(settings, noticeClient);
-    for (const ChannelError& error : made.errors) logFile.Note(QStringLiteral("notify ") + error.message);
-    channels = std::make_unique<NoticeDelivery>(
-        std::move(made), &history, [&logFile](const QString& line) { logFile.Note(line); },
-        settings.Number(keys::kNotifyFailures) == 1);
-    if (!channels->empty()) history.AddNoticeSink(channels.get());
+  ClientSettings channelClient = noticeClient;
+  channelClient.abandon = deliveryOptions.abandon;
+  NoticeChannels channels = MakeNoticeChannels(settings, channelClient);
+  for (const ChannelError& error : channels.errors) {
+    logFile.NoticeNote(error.message + QStringLiteral("; the channel ") + error.channel + QStringLiteral(" sends nothing"));
   }
+  NoticeDelivery delivery(history, std::move(channels.channels), std::move(deliveryOptions));
+  const bool sendFailures = settings.Number(keys::kNotifyFailures) == 1;
+  if (sendFailures) history.AddNoticeSink(&delivery);
   std::unique_ptr<DailyDigest> digest;
   if (const std::optional<QTime> at = DigestTime(settings);
-      at && settings.Number(keys::kNotifyDailyDigest) == 1 && !channels->empty()) {
-    digest = std::make_unique<DailyDigest>(history, *channels, *at);
+      at && settings.Number(keys::kNotifyDailyDigest) == 1 && delivery.channelCount() > 0) {
+    digest = std::make_unique<DailyDigest>(history, delivery, *at);
   }
 
   ShellServices services;
@@ -165,9 +178,9 @@ int main(int argc, char** argv) {
   services.startupOptionsFile = startupOptionsFile;
   if (demo) services.discoverProxy = [] { return ProxySettings{}; };  // the demo site is on this computer
   services.logFile = &logFile;
-  if (settings.Number(keys::kNotifyRunSummary) == 1 && !channels->empty()) {
-    services.runSummarised = [&channels](const RunSummary& summary) {
-      if (IsCycle(summary.kind)) channels->Deliver(RunSummaryNotice(summary, QDateTime::currentSecsSinceEpoch()));
+  if (settings.Number(keys::kNotifyRunSummary) == 1 && delivery.channelCount() > 0) {
+    services.runSummarised = [&delivery](const RunSummary& summary) {
+      if (IsCycle(summary.kind)) delivery.Deliver(RunSummaryNotice(summary, QDateTime::currentSecsSinceEpoch()));
     };
   }
   services.testNotices = [&settings, noticeClient] { return TestNoticeChannels(settings, noticeClient).lines; };
@@ -208,6 +221,7 @@ int main(int argc, char** argv) {
 
   // Exiting ends the program at once: runs still active stop where they are,
   // without waiting for the requests they have under way.
+  delivery.Stop();  // the notices not sent yet stay queued for the next start
   instance.Release();
   logFile.Flush();  // the lines still held: the destructors are skipped
   folderLock.Release();

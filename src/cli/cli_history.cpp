@@ -20,47 +20,51 @@ CliHistory::CliHistory(const QString& dataFolder, const Settings& settings, cons
     : store_(dataFolder),
       errSink_(err),
       fileSink_(logFile),
+      sendFailures_(settings.Number(keys::kNotifyFailures) == 1),
       sendSummaries_(settings.Number(keys::kNotifyRunSummary) == 1),
       sendDigest_(settings.Number(keys::kNotifyDailyDigest) == 1),
       digestTime_(DigestTime(settings)) {
   store_.AddNoticeSink(&errSink_);
   store_.AddNoticeSink(&fileSink_);
   logFile.AddSecrets(NoticeChannelSecrets(settings));
-  NoticeChannels channels = MakeNoticeChannels(settings, client);
+  NoticeDeliveryOptions options;
+  options.retrySeconds = NoticeRetryIntervals(settings);
+  options.logLine = [&logFile](const QString& line) { logFile.NoticeNote(line); };
+  ClientSettings channelClient = client;
+  channelClient.abandon = options.abandon;
+  NoticeChannels channels = MakeNoticeChannels(settings, channelClient);
   for (const ChannelError& error : channels.errors) {
     err << "vantuo-cli: " << error.message << "; the channel " << error.channel << " sends nothing\n";
-    logFile.Note(QStringLiteral("notify ") + error.message);
+    logFile.NoticeNote(error.message + QStringLiteral("; the channel ") + error.channel + QStringLiteral(" sends nothing"));
   }
   if (sendDigest_ && !digestTime_) {
     err << "vantuo-cli: notify/digest_time is no time of day (HH:mm); no daily digest is sent\n";
   }
   err.flush();
-  if (channels.channels.empty()) return;
-  delivery_ = std::make_unique<NoticeDelivery>(
-      std::move(channels), &store_, [&logFile](const QString& line) { logFile.Note(line); },
-      settings.Number(keys::kNotifyFailures) == 1);
-  store_.AddNoticeSink(delivery_.get());
+  delivery_ = std::make_unique<NoticeDelivery>(store_, std::move(channels.channels), std::move(options));
+  if (sendFailures_) store_.AddNoticeSink(delivery_.get());
 }
 
 CliHistory::~CliHistory() {
   digest_.reset();
-  if (delivery_) store_.RemoveNoticeSink(delivery_.get());
+  if (sendFailures_) store_.RemoveNoticeSink(delivery_.get());
+  delivery_->Stop();
   store_.RemoveNoticeSink(&fileSink_);
   store_.RemoveNoticeSink(&errSink_);
 }
 
 void CliHistory::Attach(ConsoleHost& host) {
   host.SetRecorder(&store_);
-  if (delivery_ && sendSummaries_) host.SetSummaryListener([this](const RunSummary& summary) { SendSummary(summary); });
+  if (!sendSummaries_ || delivery_->channelCount() == 0) return;
+  host.SetSummaryListener([this](const RunSummary& summary) {
+    if (IsCycle(summary.kind)) delivery_->Deliver(RunSummaryNotice(summary, QDateTime::currentSecsSinceEpoch()));
+  });
 }
 
 void CliHistory::KeepDailyDigest() {
-  if (delivery_ && sendDigest_ && digestTime_) digest_ = std::make_unique<DailyDigest>(store_, *delivery_, *digestTime_);
-}
-
-void CliHistory::SendSummary(const RunSummary& summary) {
-  if (!IsCycle(summary.kind)) return;
-  delivery_->Deliver(RunSummaryNotice(summary, QDateTime::currentSecsSinceEpoch()));
+  if (sendDigest_ && digestTime_ && delivery_->channelCount() > 0) {
+    digest_ = std::make_unique<DailyDigest>(store_, *delivery_, *digestTime_);
+  }
 }
 
 }  // namespace vantuo::cli

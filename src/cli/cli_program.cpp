@@ -15,6 +15,8 @@
 #include "demosite/demo_launch.h"
 #include "games/built_in_games.h"
 #include "logs/log_file.h"
+#include "logs/qt_messages.h"
+#include "platform/data_file.h"
 #include "run/run_context.h"
 #include "session/site_session.h"
 #include "storage/list_stores.h"
@@ -106,7 +108,15 @@ bool CliProgram::PrepareDataFolder() {
     err_ << "vantuo-cli: the data folder cannot be used\n";
     return false;
   }
-  settings_ = Settings(QDir(dataFolder_).filePath(QStringLiteral("vantuo.ini")));
+  if (const QString refused = FirstRefusedDataFile(dataFolder_); !refused.isEmpty()) {
+    err_ << "vantuo-cli: " << NotRegularFileText(refused) << "; the data folder cannot be used\n";
+    return false;
+  }
+  settings_ = Settings(QDir(dataFolder_).filePath(kSettingsFileName));
+  if (settings_.FileRefused()) {
+    err_ << "vantuo-cli: " << NotRegularFileText(settings_.iniPath()) << "; the data folder cannot be used\n";
+    return false;
+  }
   for (const QString& assignment : options_.settingOverrides) settings_.Override(assignment);
   if (!options_.site.isEmpty()) settings_.Set(keys::kSiteRoot, options_.site);
 
@@ -169,7 +179,10 @@ int CliProgram::Dispatch(const QStringList& command) {
 }
 
 LogFile& CliProgram::PaneLog() {
-  if (!logFile_) logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_);
+  if (!logFile_) {
+    logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_, &logTrouble_);
+    RouteQtMessagesTo(logFile_.get());
+  }
   return *logFile_;
 }
 
@@ -190,6 +203,10 @@ int CliProgram::RunGame(const QStringList& command) {
   }
   ConsoleHost host(out_, options_.logFormat, &PaneLog());
   host.NoteSecrets(accounts.Snapshot().passwords);
+  // A password given on the command line is as secret as a stored one.
+  if (const qsizetype at = command.indexOf(QStringLiteral("--password")); at >= 0 && at + 1 < command.size()) {
+    host.NoteSecrets({command.at(at + 1)});
+  }
   SystemClock clock;
   RunContext context(host, clock, settings_, options_.pauseScale);
   const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
@@ -214,6 +231,7 @@ int CliProgram::RunGame(const QStringList& command) {
     status = RunParkingCommand(command, context, client, accounts.Snapshot(), games, err_);
   }
   workers.WaitAll();
+  history.FinishNotices(kNoticeFinishMs);
   return status;
 }
 

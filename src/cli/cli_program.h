@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/cli_history.h"
 #include "cli/cli_options.h"
 #include "logs/log_file.h"
 #include "platform/data_folder_lock.h"
@@ -55,6 +56,7 @@ class CliProgram {
   std::unique_ptr<DemoLaunch> demo_;
   std::unique_ptr<DataFolderLock> folderLock_;
   SystemClock logClock_;
+  ErrNoticeSink logTrouble_{err_};    // a log file refused: told on standard error
   std::unique_ptr<LogFile> logFile_;  // after the demo folder: it goes first
 };
 

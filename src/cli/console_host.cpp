@@ -24,10 +24,11 @@ QString TsvField(QString text) {
 
 void ConsoleHost::DeliverLog(const QString& text, int channel, LogColor color) {
   const QMutexLocker lock(&lock_);
+  const QString shown = secrets_.Masked(text);
   if (format_ == LogFormat::Text) {
-    WriteLine(PanePrefix(channel) + text);
+    WriteLine(PanePrefix(channel) + shown);
   } else {
-    WriteLine(QStringLiteral("append\t%1\t%2\t%3").arg(channel).arg(color).arg(TsvField(text)));
+    WriteLine(QStringLiteral("append\t%1\t%2\t%3").arg(channel).arg(color).arg(TsvField(shown)));
   }
   if (logFile_) logFile_->Append(text, channel);
 }
@@ -40,20 +41,22 @@ void ConsoleHost::RemoveLastLogLine() {
 
 void ConsoleHost::RemoveRecentLogLines(const QString& fragment) {
   const QMutexLocker lock(&lock_);
-  if (format_ == LogFormat::Tsv) WriteLine(QStringLiteral("remove-recent\t0\t") + TsvField(fragment));
+  if (format_ == LogFormat::Tsv) {
+    WriteLine(QStringLiteral("remove-recent\t0\t") + TsvField(secrets_.Masked(fragment)));
+  }
   if (logFile_) logFile_->RemoveRecent(fragment);
 }
 
 void ConsoleHost::NoteSecrets(const QStringList& secrets) {
+  const QMutexLocker lock(&lock_);
+  secrets_.Add(secrets);
   if (logFile_) logFile_->AddSecrets(secrets);
 }
 
 // The password of a manual run is known once its options are set.
 void ConsoleHost::RunBegan(RunKind kind) {
-  if (logFile_) {
-    logFile_->AddSecrets({Options().manualPassword});
-    logFile_->RunBegan(kind);
-  }
+  NoteSecrets({Options().manualPassword});
+  if (logFile_) logFile_->RunBegan(kind);
   if (hooks_.began) hooks_.began(kind);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logs/secret_mask.h"
 #include "run/run_host.h"
 
 #include <QMutex>
@@ -19,7 +20,9 @@ enum class LogFormat { Text, Tsv };
 //   text: "停车| ", "住房| " or "收获| " and the line; pane edits print nothing.
 //   tsv:  "append\tCHANNEL\tCOLOUR\tTEXT", "remove-last\t0",
 //         "remove-recent\t0\tFRAGMENT" — every call, so a reader can replay the panes.
-// With a log file, every event also goes there, in the same order.
+// With a log file, every event also goes there, in the same order. Known
+// passwords are masked ("***") on standard output as in the log file, also
+// when the site itself shows one in a page.
 class ConsoleHost final : public RunHost {
  public:
   ConsoleHost(QTextStream& out, LogFormat format, LogFile* logFile = nullptr)
@@ -45,7 +48,7 @@ class ConsoleHost final : public RunHost {
   // Told of each run's summary on the run's thread, after the log file.
   void SetSummaryListener(std::function<void(const RunSummary&)> listener) { summaryListener_ = std::move(listener); }
 
-  // Passwords the log file must mask.
+  // Passwords standard output and the log file must mask.
   void NoteSecrets(const QStringList& secrets);
 
  protected:
@@ -58,6 +61,7 @@ class ConsoleHost final : public RunHost {
   QTextStream& out_;
   const LogFormat format_;
   LogFile* const logFile_;
+  SecretMask secrets_;  // under lock_
   Hooks hooks_;
   std::function<void(const RunSummary&)> summaryListener_;
 };

@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 #include "cli/cli_program.h"
+#include "logs/qt_messages.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantuo-cli: %s\n", error.toUtf8().constData());
     return 2;
   }
+  vantuo::RouteQtMessagesTo(nullptr);  // to the log file once there is one (CliProgram)
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
   QTextStream out(stdout);

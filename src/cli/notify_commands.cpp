@@ -2,8 +2,8 @@
 
 #include "cli/run_arguments.h"
 #include "history/history_store.h"
+#include "notify/channel_report.h"
 #include "notify/daily_digest.h"
-#include "notify/notice_delivery.h"
 
 #include <QDateTime>
 
@@ -23,7 +23,7 @@ int ListChannels(const Settings& settings, QTextStream& out) {
   return kRan;
 }
 
-int Report(const ChannelTestReport& report, QTextStream& out) {
+int Report(const ChannelReport& report, QTextStream& out) {
   for (const QString& line : report.lines) out << line << '\n';
   out.flush();
   return report.allOk ? kRan : kNotSent;

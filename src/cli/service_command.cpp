@@ -126,6 +126,14 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   QTimer::singleShot(0, &owner, [&service] { service.Start(); });
   loop.exec();
   service.Close();
+  // Stopped by a signal, the sends under way are abandoned; --once gives its
+  // notices a first attempt as a one-off command does. Either way what is not
+  // delivered stays queued for the next start.
+  if (request.once && status == kRan) {
+    history.FinishNotices(kNoticeFinishMs);
+  } else {
+    history.StopNotices();
+  }
 
   setup.logFile.Note(reason);
   setup.logFile.Flush();

@@ -19,9 +19,13 @@ const QString kCorrupt = QStringLiteral("11");
 
 // An empty file is a database SQLite will start; anything else must begin
 // with its header.
+const QStringList kJournalSuffixes{QStringLiteral("-wal"), QStringLiteral("-shm")};
+
 bool HasForeignHeader(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  DataFileOpening opening = OpenDataFile(path, DataFileAccess::Read);
+  if (opening.result != DataFileOpen::Opened) return false;
+  QFile file;
+  if (!file.open(opening.handle.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return false;
   if (file.size() == 0) return false;
   static const QByteArray header("SQLite format 3", 16);  // with its terminating zero
   return file.read(header.size()) != header;
@@ -40,7 +44,7 @@ bool MoveAside(const QString& path, QString* movedTo) {
   if (!QFile::rename(path, target)) return false;
   // The journal files belong to the file that went; a fresh file must not
   // pick them up.
-  for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+  for (const QString& suffix : kJournalSuffixes) {
     if (QFile::exists(path + suffix)) QFile::rename(path + suffix, target + suffix);
   }
   *movedTo = target;
@@ -70,6 +74,23 @@ void HistoryConnection::CloseFile() {
   QSqlDatabase::removeDatabase(name_);
 }
 
+HistoryConnection::OpenResult HistoryConnection::CheckFiles(DataFileLook* file, QString* refused) const {
+  *file = LookAtDataFile(path_);
+  if (file->kind == DataFileKind::NotRegular) {
+    *refused = path_;
+    return OpenResult::NotRegular;
+  }
+  for (const QString& suffix : kJournalSuffixes) {
+    if (LookAtDataFile(path_ + suffix).kind == DataFileKind::NotRegular) {
+      *refused = path_ + suffix;
+      return OpenResult::NotRegular;
+    }
+    if (!MakeOwnerOnly(path_ + suffix)) return OpenResult::Failed;
+  }
+  if (file->kind == DataFileKind::Regular && !MakeOwnerOnly(path_)) return OpenResult::Failed;
+  return OpenResult::Opened;
+}
+
 bool HistoryConnection::OpenFile() {
   db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
   db_.setDatabaseName(path_);
@@ -95,7 +116,12 @@ HistoryConnection::Opening HistoryConnection::Open(Mode mode, QMutex& openLock) 
   CloseFile();
   {
     const QMutexLocker lock(&openLock);
-    if (!QFileInfo::exists(path_)) {
+    DataFileLook file;
+    if (const OpenResult checked = CheckFiles(&file, &opening.refused); checked != OpenResult::Opened) {
+      opening.result = checked;
+      return opening;
+    }
+    if (file.kind == DataFileKind::Missing) {
       if (mode == Mode::ExistingOnly) {
         opening.result = OpenResult::Missing;
         return opening;
@@ -103,19 +129,15 @@ HistoryConnection::Opening HistoryConnection::Open(Mode mode, QMutex& openLock) 
     } else if (HasForeignHeader(path_) && !MoveAside(path_, &opening.movedAsideTo)) {
       return opening;
     }
-    if (!QFileInfo::exists(path_)) CreateOwnerOnly(path_);
-    if (!OpenFile()) {
-      CloseFile();
-      return opening;
-    }
+    if (!OpenChecked(&opening)) return opening;
     bool notADatabase = false;
     if (!Prepare(&notADatabase)) {
       CloseFile();
       if (!notADatabase || !opening.movedAsideTo.isEmpty() || !MoveAside(path_, &opening.movedAsideTo)) {
         return opening;
       }
-      CreateOwnerOnly(path_);
-      if (!OpenFile() || !Prepare(&notADatabase)) {
+      if (!OpenChecked(&opening)) return opening;
+      if (!Prepare(&notADatabase)) {
         CloseFile();
         return opening;
       }
@@ -127,6 +149,31 @@ HistoryConnection::Opening HistoryConnection::Open(Mode mode, QMutex& openLock) 
     case MigrateResult::Failed: CloseFile(); break;
   }
   return opening;
+}
+
+// Made owner-only when missing, then handed to SQLite, then looked at again:
+// the name must still mean the regular file it meant before.
+bool HistoryConnection::OpenChecked(Opening* opening) {
+  if (LookAtDataFile(path_).kind == DataFileKind::Missing) CreateOwnerOnly(path_);
+  const DataFileLook before = LookAtDataFile(path_);
+  if (before.kind != DataFileKind::Regular) {
+    if (before.kind == DataFileKind::NotRegular) {
+      opening->result = OpenResult::NotRegular;
+      opening->refused = path_;
+    }
+    return false;
+  }
+  const bool opened = OpenFile();
+  const DataFileLook after = LookAtDataFile(path_);
+  if (!opened || after.kind != DataFileKind::Regular || after.identity != before.identity) {
+    CloseFile();
+    if (opened) {
+      opening->result = OpenResult::NotRegular;
+      opening->refused = path_;
+    }
+    return false;
+  }
+  return true;
 }
 
 bool HistoryConnection::BeginWrite() {

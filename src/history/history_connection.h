@@ -4,7 +4,12 @@
 // rule for QSqlDatabase): opened under a name of its own, in WAL mode, with
 // the schema brought up to date; closed and taken off Qt's list of
 // connections when it goes. A file that is no SQLite database is moved
-// aside, never deleted, and a fresh one is started in its place.
+// aside, never deleted, and a fresh one is started in its place. SQLite
+// opens the file itself and follows links: the name is looked at before and
+// after, and a file that is not a regular one, or that the name stopped
+// meaning in between, is not used. A file found wider is made owner-only.
+
+#include "platform/data_file.h"
 
 #include <QMutex>
 #include <QSqlDatabase>
@@ -19,11 +24,13 @@ class HistoryConnection {
     Opened,
     Missing,      // ExistingOnly, and there is no file
     NewerSchema,  // a later program's file: nothing is written to it
+    NotRegular,   // the file or a journal of it is a link, a FIFO, a directory...: left alone
     Failed,
   };
   struct Opening {
     OpenResult result = OpenResult::Failed;
     QString movedAsideTo;  // where a file that was no database went; empty when none was
+    QString refused;       // NotRegular: the file that is not a regular file
   };
 
   explicit HistoryConnection(QString path);
@@ -46,6 +53,11 @@ class HistoryConnection {
 
  private:
   bool OpenFile();
+  // OpenFile between two looks at the name; false (and the result set when
+  // it is NotRegular) when the file cannot be used.
+  bool OpenChecked(Opening* opening);
+  // The file and its journals as they must be before SQLite opens them.
+  OpenResult CheckFiles(DataFileLook* file, QString* refused) const;
   void CloseFile();
   // PRAGMAs of every connection; false when the file is no database.
   bool Prepare(bool* notADatabase);

@@ -80,12 +80,50 @@ const QVector<SchemaStep>& HistorySchemaSteps() {
                           " ended_at INTEGER NOT NULL,"
                           " outcome TEXT NOT NULL,"
                           " PRIMARY KEY (account_id, kind)) WITHOUT ROWID"),
-           // When a webhook was last sent for an event and account.
+           // When a webhook was last sent for an event and account (taken
+           // into notice_sends by step 2).
            QStringLiteral("CREATE TABLE webhook_sends ("
                           " event TEXT NOT NULL,"
                           " account TEXT NOT NULL,"
                           " sent_at INTEGER NOT NULL,"
                           " PRIMARY KEY (event, account)) WITHOUT ROWID"),
+       }},
+      {2,
+       {
+           // One row per notice and channel still to be delivered; a row
+           // being sent holds sending_until (a process that died while
+           // sending lets it go then).
+           QStringLiteral("CREATE TABLE notice_queue ("
+                          " id INTEGER PRIMARY KEY,"
+                          " channel TEXT NOT NULL,"
+                          " event TEXT NOT NULL,"
+                          " account TEXT NOT NULL,"
+                          " kind TEXT NOT NULL,"
+                          " time INTEGER NOT NULL,"
+                          " reason TEXT NOT NULL,"
+                          " queued_at INTEGER NOT NULL,"
+                          " attempts INTEGER NOT NULL DEFAULT 0,"
+                          " due_at INTEGER NOT NULL,"
+                          " sending_until INTEGER NOT NULL DEFAULT 0)"),
+           QStringLiteral("CREATE INDEX notice_queue_by_channel ON notice_queue (channel, due_at)"),
+           // When a notice was last delivered through a channel, per event
+           // and account: the once-an-hour limit of the failure notices.
+           QStringLiteral("CREATE TABLE notice_sends ("
+                          " channel TEXT NOT NULL,"
+                          " event TEXT NOT NULL,"
+                          " account TEXT NOT NULL,"
+                          " sent_at INTEGER NOT NULL,"
+                          " PRIMARY KEY (channel, event, account)) WITHOUT ROWID"),
+           QStringLiteral("INSERT INTO notice_sends (channel, event, account, sent_at)"
+                          " SELECT 'generic', event, account, sent_at FROM webhook_sends"),
+           QStringLiteral("DROP TABLE webhook_sends"),
+       }},
+      {3,
+       {
+           // What a run summary or a digest carries beside the reason: the
+           // lines for people and the run's figures (JSON; empty when none).
+           QStringLiteral("ALTER TABLE notice_queue ADD COLUMN details TEXT NOT NULL DEFAULT ''"),
+           QStringLiteral("ALTER TABLE notice_queue ADD COLUMN figures TEXT NOT NULL DEFAULT ''"),
        }},
   };
   return steps;

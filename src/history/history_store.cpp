@@ -176,36 +176,13 @@ std::unique_ptr<HistoryConnection> HistoryStore::Connect(HistoryConnection::Mode
              kFileName + QStringLiteral(" 不是 SQLite 数据库，已改名为 ") +
                  QFileInfo(opening.movedAsideTo).fileName() + QStringLiteral("，另建新库")});
   }
+  if (opening.result == HistoryConnection::OpenResult::NotRegular && !refusalTold_.exchange(true)) {
+    Deliver({NoticeEvent::FileRefused, QString(), std::nullopt, QDateTime::currentSecsSinceEpoch(),
+             NotRegularFileText(opening.refused) + QStringLiteral("; the run history is not kept")});
+  }
   const bool usable = opening.result == HistoryConnection::OpenResult::Opened ||
                       opening.result == HistoryConnection::OpenResult::NewerSchema;
   return usable ? std::move(connection) : nullptr;
-}
-
-bool HistoryStore::ClaimInMemory(const QString& key, qint64 time, qint64 window) {
-  const QMutexLocker lock(&claimsLock_);
-  const auto it = claims_.constFind(key);
-  if (it != claims_.cend() && *it > time - window) return false;
-  claims_.insert(key, time);
-  return true;
-}
-
-bool HistoryStore::ClaimWebhook(const Notice& notice, qint64 window) {
-  const QString event = NoticeEventName(notice.event);
-  HistoryConnection::OpenResult result = HistoryConnection::OpenResult::Failed;
-  const std::unique_ptr<HistoryConnection> connection = Connect(HistoryConnection::Mode::CreateIfMissing, &result);
-  // Also in memory, so that a file that comes and goes cannot let two through.
-  const bool inMemory = ClaimInMemory(event + QLatin1Char('\n') + notice.account, notice.time, window);
-  if (!connection || result != HistoryConnection::OpenResult::Opened) return inMemory;
-  QSqlQuery claim(connection->db());
-  claim.prepare(QStringLiteral("INSERT INTO webhook_sends (event, account, sent_at) VALUES (?, ?, ?)"
-                               " ON CONFLICT (event, account) DO UPDATE SET sent_at = excluded.sent_at"
-                               " WHERE webhook_sends.sent_at <= excluded.sent_at - ?"));
-  claim.bindValue(0, event);
-  claim.bindValue(1, notice.account);
-  claim.bindValue(2, notice.time);
-  claim.bindValue(3, window);
-  if (!claim.exec()) return inMemory;
-  return claim.numRowsAffected() == 1 && inMemory;
 }
 
 }  // namespace vantuo

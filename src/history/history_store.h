@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 
 namespace vantuo {
@@ -46,23 +47,14 @@ class HistoryStore final : public RunRecorder {
   std::unique_ptr<HistoryConnection> Connect(HistoryConnection::Mode mode,
                                              HistoryConnection::OpenResult* result = nullptr);
 
-  // Claims the webhook of a notice's event and account: true, and noted as
-  // sent at notice.time, when none was sent in the window seconds before.
-  // Kept in the file, so that it holds across the programs that share it;
-  // in memory while the file cannot be used.
-  bool ClaimWebhook(const Notice& notice, qint64 window);
-
   const QString& path() const { return path_; }
 
  private:
-  bool ClaimInMemory(const QString& key, qint64 time, qint64 window);
-
   const QString path_;
   QMutex openLock_;
+  std::atomic<bool> refusalTold_{false};  // a file that is not a regular file is told once
   QRecursiveMutex sinksLock_;  // a sink may come back here (a notice while it delivers)
   QVector<NoticeSink*> sinks_;
-  QMutex claimsLock_;
-  QHash<QString, qint64> claims_;
 };
 
 }  // namespace vantuo

@@ -1,5 +1,7 @@
 #include "logs/log_file.h"
 
+#include "logs/qt_messages.h"
+#include "platform/data_file.h"
 #include "run/log_colors.h"
 
 #include <QDir>
@@ -15,7 +17,6 @@ namespace {
 
 constexpr int kRecentLines = 5;  // RemoveRecentLogLines looks this far up
 constexpr int kRotationCheckMs = 60 * 1000;
-const QString kMask = QStringLiteral("***");
 
 QString PaneName(int channel) {
   switch (channel) {
@@ -41,15 +42,19 @@ QString OneLine(QString text) {
 
 }  // namespace
 
-LogFile::LogFile(const QString& dataFolder, const Settings& settings, const Clock& clock)
+LogFile::LogFile(const QString& dataFolder, const Settings& settings, const Clock& clock, NoticeSink* trouble)
     : folder_(QDir(dataFolder).filePath(QStringLiteral("logs"))),
       keepDays_(settings.Number(keys::kLogKeepDays)),
-      clock_(clock) {
+      clock_(clock),
+      trouble_(trouble) {
   const QMutexLocker guard(&lock_);
   Prune(clock_.LocalTime().date());
 }
 
-LogFile::~LogFile() { Flush(); }
+LogFile::~LogFile() {
+  StopRoutingQtMessagesTo(this);
+  Flush();
+}
 
 QString LogFile::FileName(const QDate& date) {
   return QStringLiteral("vantuo-") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
@@ -85,10 +90,39 @@ void LogFile::AddNotice(const Notice& notice) {
   Add(-1, QStringLiteral("notice"), NoticeEventName(notice.event) + QStringLiteral(": ") + NoticeText(notice));
 }
 
+void LogFile::NoticeNote(const QString& text) { Add(-1, QStringLiteral("notice"), text); }
+
 void LogFile::Add(int channel, const QString& tag, const QString& text) {
-  const QMutexLocker guard(&lock_);
-  pending_.push_back({clock_.LocalTime(), channel, tag, text});
+  {
+    const QMutexLocker guard(&lock_);
+    pending_.push_back({clock_.LocalTime(), channel, tag, text});
+    WriteFinished(false);
+  }
+  TellRefusal();
+}
+
+void LogFile::QtMessage(const QString& text) {
+  constexpr int kLongestWaitMs = 100;
+  if (!lock_.tryLock(kLongestWaitMs)) return;
+  pending_.push_back({clock_.LocalTime(), -1, QStringLiteral("qt"), text});
   WriteFinished(false);
+  lock_.unlock();
+}
+
+void LogFile::TellRefusal() {
+  std::optional<Notice> notice;
+  {
+    const QMutexLocker guard(&lock_);
+    notice.swap(refusal_);
+  }
+  if (notice && trouble_) trouble_->Deliver(*notice);
+}
+
+void LogFile::Refuse(const QString& path, const QDate& date) {
+  if (date == refusedOn_) return;
+  refusedOn_ = date;
+  refusal_ = Notice{NoticeEvent::FileRefused, QString(), std::nullopt, clock_.LocalTime().toSecsSinceEpoch(),
+                    NotRegularFileText(path) + QStringLiteral("; its lines are not kept")};
 }
 
 void LogFile::RemoveLast() {
@@ -117,24 +151,25 @@ void LogFile::RunBegan(RunKind kind) {
 }
 
 void LogFile::RunEnded(RunKind kind) {
-  const QMutexLocker guard(&lock_);
-  if (kind == RunKind::Parking) parkingRuns_ = std::max(0, parkingRuns_ - 1);
-  WriteFinished(false);
+  {
+    const QMutexLocker guard(&lock_);
+    if (kind == RunKind::Parking) parkingRuns_ = std::max(0, parkingRuns_ - 1);
+    WriteFinished(false);
+  }
+  TellRefusal();
 }
 
 void LogFile::Flush() {
-  const QMutexLocker guard(&lock_);
-  WriteFinished(true);
+  {
+    const QMutexLocker guard(&lock_);
+    WriteFinished(true);
+  }
+  TellRefusal();
 }
 
 void LogFile::AddSecrets(const QStringList& secrets) {
   const QMutexLocker guard(&lock_);
-  for (const QString& secret : secrets) {
-    if (secret.size() >= kShortestMaskedSecret && !secrets_.contains(secret)) secrets_.append(secret);
-  }
-  // A password that holds another one is masked whole.
-  std::stable_sort(secrets_.begin(), secrets_.end(),
-                   [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  secrets_.Add(secrets);
 }
 
 void LogFile::RotateIfNewDay() {
@@ -169,7 +204,7 @@ void LogFile::WriteFinished(bool everything) {
 void LogFile::Write(const Entry& entry) {
   if (!OpenFileOf(entry.at.date())) return;
   const QString line = entry.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + entry.tag +
-                       QStringLiteral("| ") + Masked(OneLine(entry.text)) + QLatin1Char('\n');
+                       QStringLiteral("| ") + secrets_.Masked(OneLine(entry.text)) + QLatin1Char('\n');
   file_.write(line.toUtf8());
 }
 
@@ -178,10 +213,18 @@ bool LogFile::OpenFileOf(const QDate& date) {
   file_.close();
   if (date != prunedOn_) Prune(date);
   if (!EnsureOwnerOnlyFolder(folder_)) return false;
-  file_.setFileName(QDir(folder_).filePath(FileName(date)));
-  const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly)) return false;
-  file_.setPermissions(ownerOnly);  // also a file that was wider before
+  if (!IsRealFolder(folder_)) {
+    Refuse(folder_, date);
+    return false;
+  }
+  const QString path = QDir(folder_).filePath(FileName(date));
+  DataFileOpening opening = OpenDataFile(path, DataFileAccess::AppendOrCreate);
+  if (opening.result == DataFileOpen::NotRegular) Refuse(path, date);
+  // Also a file that was wider before is made owner-only.
+  if (opening.result != DataFileOpen::Opened || !MakeOwnerOnly(opening.handle)) return false;
+  if (!file_.open(opening.handle.Release(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+    return false;
+  }
   fileDate_ = date;
   return true;
 }
@@ -200,11 +243,6 @@ void LogFile::Prune(const QDate& today) {
     const QDate date = QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd"));
     if (date.isValid() && date < oldestKept) QFile::remove(folder.filePath(name));
   }
-}
-
-QString LogFile::Masked(QString text) const {
-  for (const QString& secret : secrets_) text.replace(secret, kMask);
-  return text;
 }
 
 void RotateDaily(LogFile& file, QObject* owner) {

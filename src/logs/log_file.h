@@ -12,10 +12,14 @@
 // parking run ends. Lines are written in the order the panes showed them, so
 // lines of the other panes wait behind held ones.
 //
-// Files are owner-only; the files of days more than log/keep_days back are
+// Files are owner-only (also one found wider); a file that is no regular file
+// (a link, a FIFO, a directory) is never written, nor a logs folder that is a
+// link, and trouble, when given, is told once a day with a FileRefused
+// notice: the lines of that day are then lost, the run goes on. The files of days more than log/keep_days back are
 // deleted when the log is made and at each new day. Known passwords are
 // masked before a line reaches the file. Thread-safe.
 
+#include "logs/secret_mask.h"
 #include "platform/settings.h"
 #include "run/clock.h"
 #include "run/notice.h"
@@ -38,12 +42,12 @@ class LogFile {
   // Deep enough for every edit the parking run makes: a move takes back the
   // car's last line and looks five lines up for its older ones.
   static constexpr int kHeldParkingLines = 8;
-  // A shorter password cannot be told from ordinary text, so it is not masked.
-  static constexpr qsizetype kShortestMaskedSecret = 4;
+  static constexpr qsizetype kShortestMaskedSecret = SecretMask::kShortestMaskedSecret;
 
   // The files go to dataFolder/logs, which is made (owner-only) with the first
-  // line. keepDays: log/keep_days of settings.
-  LogFile(const QString& dataFolder, const Settings& settings, const Clock& clock);
+  // line. keepDays: log/keep_days of settings. trouble, when given, outlives
+  // the log and is never a sink that writes to this log.
+  LogFile(const QString& dataFolder, const Settings& settings, const Clock& clock, NoticeSink* trouble = nullptr);
   ~LogFile();  // writes what is held
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
@@ -61,6 +65,11 @@ class LogFile {
   void Summary(const RunSummary& summary);
   void Note(const QString& text);
   void AddNotice(const Notice& notice);
+  // "notice| " and the text: the delivery of the notices ("delivery failed: ...").
+  void NoticeNote(const QString& text);
+  // A message of Qt's own (see qt_messages.h), as a "qt| " line. Dropped
+  // when the log is busy for long or the message arose inside it.
+  void QtMessage(const QString& text);
 
   // Passwords that must never stand in a file; masked as "***".
   void AddSecrets(const QStringList& secrets);
@@ -92,23 +101,27 @@ class LogFile {
   };
 
   void Add(int channel, const QString& tag, const QString& text);
+  void TellRefusal();  // without lock_ held
+  void Refuse(const QString& path, const QDate& date);
   void WriteFinished(bool everything);  // with lock_ held
   void Write(const Entry& entry);
   bool OpenFileOf(const QDate& date);
   void Prune(const QDate& today);
-  QString Masked(QString text) const;
 
   const QString folder_;
   const int keepDays_;
   const Clock& clock_;
+  NoticeSink* const trouble_;
 
   mutable QMutex lock_;
   std::deque<Entry> pending_;
   int parkingRuns_ = 0;
-  QStringList secrets_;  // longest first
+  SecretMask secrets_;
   QFile file_;
   QDate fileDate_;
   QDate prunedOn_;
+  QDate refusedOn_;
+  std::optional<Notice> refusal_;  // to be told once lock_ is released
 };
 
 // The notices of the run history as lines of the log file.

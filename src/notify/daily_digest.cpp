@@ -63,7 +63,7 @@ QDateTime NextDigestAt(const QDateTime& now, const QTime& at) {
   return next;
 }
 
-DailyDigest::DailyDigest(HistoryStore& store, NoticeDelivery& delivery, QTime at, QObject* parent)
+DailyDigest::DailyDigest(HistoryStore& store, NoticeSink& delivery, QTime at, QObject* parent)
     : QObject(parent), store_(store), delivery_(delivery), at_(at) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::VeryCoarseTimer);
@@ -93,7 +93,7 @@ void DailyDigest::Arm() {
 }
 
 void DailyDigest::SendNow() {
-  if (worker_) return;  // yesterday's still under way: the channels are that slow
+  if (worker_) return;  // the last one still under way: the history is that slow
   worker_ = QThread::create([this] {
     if (const std::optional<Notice> digest = TodaysDigest(store_, QDateTime::currentDateTime())) {
       delivery_.Deliver(*digest);

@@ -2,11 +2,10 @@
 
 // The daily digest (notify/daily_digest, at notify/digest_time local time):
 // per account, the day's runs, failures, money gained and the latest cash,
-// read from the run history and sent through the notice channels on a worker,
-// so that neither the runs nor the event loop wait for the sending.
+// read from the run history on a worker and queued for the notice channels,
+// so that neither the runs nor the event loop wait for it.
 
 #include "history/history_store.h"
-#include "notify/notice_delivery.h"
 #include "platform/settings.h"
 
 #include <QDateTime>
@@ -46,11 +45,12 @@ std::optional<QTime> DigestTime(const Settings& settings);
 // The first moment after now whose local time is at.
 QDateTime NextDigestAt(const QDateTime& now, const QTime& at);
 
-// Arms a timer for the next digest time and, at it, reads and sends the
-// digest on a worker; then arms the next. Lives on a thread with an event loop.
+// Arms a timer for the next digest time and, at it, reads the digest on a
+// worker and hands it to delivery (the notice queue); then arms the next.
+// Lives on a thread with an event loop.
 class DailyDigest final : public QObject {
  public:
-  DailyDigest(HistoryStore& store, NoticeDelivery& delivery, QTime at, QObject* parent = nullptr);
+  DailyDigest(HistoryStore& store, NoticeSink& delivery, QTime at, QObject* parent = nullptr);
   ~DailyDigest() override;  // waits for a digest under way
 
   QDateTime nextAt() const { return nextAt_; }
@@ -60,7 +60,7 @@ class DailyDigest final : public QObject {
   void SendNow();
 
   HistoryStore& store_;
-  NoticeDelivery& delivery_;
+  NoticeSink& delivery_;
   const QTime at_;
   QTimer timer_;
   QDateTime nextAt_;

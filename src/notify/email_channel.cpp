@@ -41,6 +41,11 @@ size_t ReadMessage(char* buffer, size_t size, size_t count, void* upload) {
   return chunk;
 }
 
+// Called by libcurl several times a second: a non-zero answer ends the transfer.
+int AbandonWhenAsked(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(abandon)->load() ? 1 : 0;
+}
+
 QByteArray EncodedWord(const QString& text) { return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?="; }
 
 // Base64 in lines of 76 characters, as MIME asks.
@@ -75,6 +80,7 @@ QString CurlReason(CURLcode code) {
     case CURLE_USE_SSL_FAILED: return QStringLiteral("the mail server offers no STARTTLS");
     case CURLE_PEER_FAILED_VERIFICATION: return QStringLiteral("the mail server's certificate was not accepted");
     case CURLE_SSL_CONNECT_ERROR: return QStringLiteral("no TLS with the mail server");
+    case CURLE_ABORTED_BY_CALLBACK: return QStringLiteral("the program ended before the mail server answered");
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR: return QStringLiteral("the mail server broke the connection");
     default: return QStringLiteral("the mail server refused the message (curl %1)").arg(static_cast<int>(code));
@@ -107,7 +113,8 @@ QByteArray EmailMessage(const ChannelSettings& channel, const Notice& notice) {
   return message;
 }
 
-EmailNoticeChannel::EmailNoticeChannel(ChannelSettings settings) : settings_(std::move(settings)) {}
+EmailNoticeChannel::EmailNoticeChannel(ChannelSettings settings, const ClientSettings& client)
+    : settings_(std::move(settings)), abandon_(client.abandon) {}
 
 ChannelSendResult EmailNoticeChannel::Send(const Notice& notice) {
   try {
@@ -165,6 +172,11 @@ ChannelSendResult EmailNoticeChannel::Send(const Notice& notice) {
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadMessage);
     curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(&upload));
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    if (abandon_) {
+      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbandonWhenAsked);
+      curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(abandon_.get())));
+    }
     const CURLcode result = curl_easy_perform(h);
     if (result == CURLE_OK) return {ChannelSend::Delivered, QString()};
     return {LastingFailure(result) ? ChannelSend::Refused : ChannelSend::Failed, CurlReason(result)};

@@ -8,6 +8,7 @@
 
 #include "notify/channel_settings.h"
 #include "run/notice.h"
+#include "session/client_settings.h"
 
 #include <QByteArray>
 
@@ -19,13 +20,15 @@ QByteArray EmailMessage(const ChannelSettings& channel, const Notice& notice);
 
 class EmailNoticeChannel final : public NoticeChannel {
  public:
-  explicit EmailNoticeChannel(ChannelSettings settings);
+  // client: only its abandon flag (a program ending cuts a send short).
+  EmailNoticeChannel(ChannelSettings settings, const ClientSettings& client);
 
   QString name() const override { return QStringLiteral("email"); }
   ChannelSendResult Send(const Notice& notice) override;
 
  private:
   const ChannelSettings settings_;
+  const std::shared_ptr<const std::atomic<bool>> abandon_;
 };
 
 }  // namespace vantuo

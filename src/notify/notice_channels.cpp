@@ -30,6 +30,8 @@ QString SettingsError(const ChannelSettings& channel) {
     if (!SmtpSecurityNamed(channel.security)) return QStringLiteral("notify/email/security is none of none, starttls, tls");
   } else if (!ChannelBodyFormat(channel)) {
     return QStringLiteral("notify/generic/format is none of json, form, text");
+  } else if (const BuiltRequest built = BuildChannelRequest(channel, Notice{}, 0); !built.request) {
+    return built.refusal;  // an address that is none, a header line that is none
   }
   return {};
 }
@@ -96,7 +98,7 @@ NoticeChannels MakeNoticeChannels(const Settings& settings, const ClientSettings
       continue;
     }
     if (channel.channel == QLatin1String("email")) {
-      made.channels.push_back(std::make_unique<EmailNoticeChannel>(std::move(channel)));
+      made.channels.push_back(std::make_unique<EmailNoticeChannel>(std::move(channel), client));
     } else {
       made.channels.push_back(std::make_unique<HttpNoticeChannel>(std::move(channel), client));
     }

@@ -1,5 +1,7 @@
 #include "platform/data_folder_lock.h"
 
+#include "platform/data_file.h"
+
 #include <QDir>
 
 namespace vantuo {
@@ -14,6 +16,8 @@ DataFolderLock::~DataFolderLock() = default;
 
 FolderLockResult DataFolderLock::Take() {
   if (lock_->isLocked()) return FolderLockResult::Taken;
+  // QLockFile reads a lock it finds: a FIFO there would hold it for ever.
+  if (LookAtDataFile(path_).kind == DataFileKind::NotRegular) return FolderLockResult::Failed;
   if (lock_->tryLock(0)) return FolderLockResult::Taken;
   if (lock_->error() != QLockFile::LockFailedError) return FolderLockResult::Failed;
   holder_ = {};

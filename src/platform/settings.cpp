@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "platform/data_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -71,7 +73,7 @@ const QVector<SettingEntry>& KnownSettings() {
       NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt),
       NumberSetting(keys::kMaxReplyBytes, "16777216", 1, kLargestInt),
       NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt),
-      NumberSetting(keys::kScriptMaxMemoryMb, "512", 1, 1 << 20),  // raised to the helper's least where used
+      NumberSetting(keys::kScriptMaxMemoryMb, "64", 4, 4096),  // the script engine's heap: session/page_script.h
       TextSetting(keys::kMakerSite),
       TextSetting(keys::kMakerHome),
       TextSetting(keys::kMakerAccounts),
@@ -83,6 +85,8 @@ const QVector<SettingEntry>& KnownSettings() {
       TextSetting(keys::kTicketExemptNames),
       {keys::kStorageDelta, SettingKind::Unsigned32, QStringLiteral("0x9E3779B9"), 0, kLargestUnsigned32},
       TextSetting(keys::kNotifyWebhook),
+      {keys::kNotifyRetryS, SettingKind::Text, QStringLiteral("60,300,1800")},
+      NumberSetting(keys::kNotifySiteDownAfterS, "1800", 1, kLargestInt),
       NumberSetting(keys::kLogKeepDays, "14", 1, 36500),  // today included
       NumberSetting(keys::kNotifyFailures, "1", 0, 1),
       NumberSetting(keys::kNotifyRunSummary, "0", 0, 1),
@@ -135,9 +139,18 @@ SettingCheck CheckSetting(const QString& key, const QString& value) {
   return ValueWithinRange(*entry, value) ? SettingCheck::Valid : SettingCheck::OutOfRange;
 }
 
+// QSettings opens the file itself: the name is looked at before and after,
+// and what it read counts only when the name meant the same regular file all
+// along.
 Settings::Settings(const QString& iniPath) : iniPath_(iniPath) {
-  if (!QFile::exists(iniPath)) return;
+  const DataFileLook before = LookAtDataFile(iniPath);
+  if (before.kind == DataFileKind::Missing) return;
+  fileRefused_ = before.kind != DataFileKind::Regular;
+  if (fileRefused_) return;
   const QSettings ini(iniPath, QSettings::IniFormat);
+  const DataFileLook after = LookAtDataFile(iniPath);
+  fileRefused_ = after.kind != DataFileKind::Regular || after.identity != before.identity;
+  if (fileRefused_) return;
   for (const QString& key : ini.allKeys()) fileValues_.insert(key, ini.value(key).toString());
 }
 
@@ -177,6 +190,26 @@ quint32 Settings::Unsigned(const QString& key) const {
 // Not Qt's AppDataLocation: that folder depends on the organisation name,
 // which the desktop program sets (for its start-up options) and vantuo-cli
 // does not, so the two would keep their accounts apart.
+namespace {
+
+std::optional<QVector<int>> RetryIntervalsOf(const QString& text) {
+  QVector<int> intervals;
+  for (const QString& part : text.split(QLatin1Char(','))) {
+    bool ok = false;
+    const int seconds = part.trimmed().toInt(&ok, 10);
+    if (!ok || seconds < 1) return std::nullopt;
+    intervals.append(seconds);
+  }
+  return intervals;
+}
+
+}  // namespace
+
+QVector<int> NoticeRetryIntervals(const Settings& settings) {
+  if (const auto intervals = RetryIntervalsOf(settings.Text(keys::kNotifyRetryS))) return *intervals;
+  return *RetryIntervalsOf(Settings::DefaultOf(keys::kNotifyRetryS));
+}
+
 QString DefaultDataFolder() {
 #ifdef Q_OS_WIN
   return QCoreApplication::applicationDirPath();

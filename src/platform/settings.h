@@ -43,6 +43,8 @@ std::optional<qint64> SettingNumber(const QString& text);
 class Settings {
  public:
   Settings() = default;  // no file: only defaults and overrides
+  // A file that is not a regular file (a link, a FIFO, a directory) is not
+  // read: FileRefused tells, and only defaults and overrides count.
   explicit Settings(const QString& iniPath);
 
   // Applies "group/key=value"; returns false when the text has no "=" or no key.
@@ -56,11 +58,13 @@ class Settings {
   quint32 Unsigned(const QString& key) const;
 
   QString iniPath() const { return iniPath_; }
+  bool FileRefused() const { return fileRefused_; }
 
   static QString DefaultOf(const QString& key);
 
  private:
   QString iniPath_;
+  bool fileRefused_ = false;
   QHash<QString, QString> fileValues_;
   QHash<QString, QString> overrides_;
 };
@@ -84,6 +88,8 @@ inline const QString kCounterC = QStringLiteral("counter/c");
 inline const QString kTicketExemptNames = QStringLiteral("parking/ticket_exempt_names");
 inline const QString kStorageDelta = QStringLiteral("storage/delta");
 inline const QString kNotifyWebhook = QStringLiteral("notify/webhook");
+inline const QString kNotifyRetryS = QStringLiteral("notify/retry_s");
+inline const QString kNotifySiteDownAfterS = QStringLiteral("notify/site_down_after_s");
 inline const QString kLogKeepDays = QStringLiteral("log/keep_days");
 inline const QString kNotifyFailures = QStringLiteral("notify/failures");
 inline const QString kNotifyRunSummary = QStringLiteral("notify/run_summary");
@@ -95,6 +101,14 @@ QString NotifyChannelKey(const QString& channel, const QString& key);
 
 // The notice channels, in the order they are listed and sent to.
 const QStringList& NotifyChannelNames();
+
+// notify/retry_s: the waits in seconds before the second, third, ...
+// delivery attempt of a notice ("60,300,1800"; the last one repeats). A list
+// with anything but whole numbers of at least 1 counts as unset.
+QVector<int> NoticeRetryIntervals(const Settings& settings);
+
+// The settings file in the data folder.
+inline const QString kSettingsFileName = QStringLiteral("vantuo.ini");
 
 // The folder both the desktop program and vantuo-cli use when none is given:
 // beside the executable on Windows, else "vantuo" in the user's data folder

@@ -19,18 +19,28 @@ enum class NoticeEvent {
   LoginFailures,     // an account's log-in failed in three runs in a row
   AllLoginsFailed,   // a run ended with every log-in failed
   HistoryMovedAside, // history.sqlite was no database; moved aside, a fresh one started
+  HistoryUnwritable, // a turn could not be written to the history after its retries
+  SiteUnreachable,   // the site has not answered for notify/site_down_after_s
+  SiteRecovered,     // the site answers again after a site-unreachable notice
+  ListUnreadable,    // a list or the run settings could not be read at a run's start
+  FileRefused,       // a history or log file was no regular file; the run goes on without it
   RunSummarised,     // a cycle run ended: its figures (sent only when asked for)
   DailyDigest,       // the day's runs per account (sent only when asked for)
   Test,              // "notify test": a notice to see a channel work
 };
 
-// The notices of something gone wrong: sent at most once an hour per event
-// and account. Summaries, digests and tests are not limited.
+// Whatever tells of something gone wrong (notify/failures switches them):
+// every event but the summaries, digests and tests.
 bool IsFailureNotice(NoticeEvent event);
 
 // "login-failures", "all-logins-failed", "history-moved-aside",
-// "run-summary", "daily-digest", "test".
+// "history-unwritable", "site-unreachable", "site-recovered", "list-unreadable",
+// "file-refused", "run-summary", "daily-digest", "test".
 QString NoticeEventName(NoticeEvent event);
+// The event of a name NoticeEventName gives; nothing for any other text.
+std::optional<NoticeEvent> NoticeEventOfName(const QString& name);
+// The failure notices of accounts, sent at most once per event and account an hour.
+bool IsAccountNotice(NoticeEvent event);
 
 struct Notice {
   NoticeEvent event = NoticeEvent::LoginFailures;

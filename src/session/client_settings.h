@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 namespace vantuo {
 
 // The proxy every client created from now on goes through. Written once at
@@ -22,6 +25,10 @@ struct ClientSettings {
   ProxySettings proxy;
   int requestTimeoutMs = 120000;    // the whole request, redirects included; 0 or less: no limit
   qint64 maxReplyBytes = 16 << 20;  // a longer reply body fails the request; 0 or less: no limit
+  // Set (true) by an owner that is ending: a request under way ends within
+  // a tenth of a second as a failed transfer, and later ones fail at once.
+  // Null: requests run to their own bounds.
+  std::shared_ptr<const std::atomic<bool>> abandon = nullptr;
 };
 
 }  // namespace vantuo

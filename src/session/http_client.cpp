@@ -11,6 +11,8 @@ namespace {
 
 constexpr long kMaxRedirects = 20;
 constexpr int kLongestPollMs = 1000;
+// How soon a request under way sees that its owner abandons it.
+constexpr int kAbandonPollMs = 100;
 // Stands for "the transfer machinery itself failed" when curl gave no code.
 constexpr CURLcode kMachineryFailed = CURLE_FAILED_INIT;
 
@@ -56,7 +58,8 @@ QString DecodeBody(const QByteArray& body, const QByteArray& declaredCharset) {
 HttpClient::HttpClient(const ClientSettings& settings)
     : readTimeout_(settings.readTimeoutMs),
       requestTimeout_(settings.requestTimeoutMs),
-      maxReplyBytes_(settings.maxReplyBytes) {
+      maxReplyBytes_(settings.maxReplyBytes),
+      abandon_(settings.abandon) {
   usable_ = CurlReady() && Configure(settings);
 }
 
@@ -186,6 +189,7 @@ CURLcode HttpClient::RunTransfer(bool* timedOut) {
   requestStart_ = Clock::now();
   lastData_ = requestStart_;
   CURLM* multi = multi_.get();
+  if (Abandoned()) return kMachineryFailed;
   if (curl_multi_add_handle(multi, easy_.get()) != CURLM_OK) return kMachineryFailed;
 
   CURLcode result = kMachineryFailed;
@@ -198,6 +202,7 @@ CURLcode HttpClient::RunTransfer(bool* timedOut) {
       if (message && message->msg == CURLMSG_DONE) result = message->data.result;
       break;
     }
+    if (Abandoned()) break;
     const Clock::time_point now = Clock::now();
     if (TimeOutPassed(now)) {
       *timedOut = true;
@@ -221,7 +226,8 @@ int HttpClient::PollWaitMs(Clock::time_point now) const {
   if (requestSent_ && readTimeout_.count() > 0) wait = std::min<Clock::duration>(wait, readTimeout_ - (now - lastData_));
   if (requestTimeout_.count() > 0) wait = std::min<Clock::duration>(wait, requestTimeout_ - (now - requestStart_));
   const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait);
-  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(waitMs.count(), 1, kLongestPollMs));
+  const int longest = abandon_ ? kAbandonPollMs : kLongestPollMs;
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(waitMs.count(), 1, longest));
 }
 
 void HttpClient::CollectReplyInfo(CURLcode result, bool timedOut) {

@@ -83,6 +83,7 @@ class HttpClient {
   const HttpReply& Perform(const QByteArray& url);
   CURLcode RunTransfer(bool* timedOut);
   bool TimeOutPassed(Clock::time_point now) const;
+  bool Abandoned() const { return abandon_ && abandon_->load(); }
   int PollWaitMs(Clock::time_point now) const;
   void CollectReplyInfo(CURLcode result, bool timedOut);
 
@@ -102,6 +103,7 @@ class HttpClient {
   std::chrono::milliseconds readTimeout_;
   std::chrono::milliseconds requestTimeout_;
   qint64 maxReplyBytes_;
+  std::shared_ptr<const std::atomic<bool>> abandon_;
   bool usable_ = false;
 
   HttpReply reply_;

@@ -1,387 +1,268 @@
-// Page scripts: the program's side of the script helper (starting it, feeding
-// it, killing it), and the "acc" token computed with it.
+// Page scripts on Duktape, compiled into the program with its own
+// configuration (cmake/Duktape.cmake): one kept heap per evaluating thread, a
+// fresh global environment per evaluation, and the bounds of an evaluation
+// (time, heap memory, C stack); and the "acc" token computed with them.
 #include "session/page_script.h"
 
 #include "platform/settings.h"
-#include "script_helper/script_wire.h"
-#include "session/plain_script.h"
 #include "session/scraping.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <duktape.h>
+#include <pthread.h>
 
-#include <QByteArray>
 #include <QtGlobal>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <climits>
-#include <deque>
-#include <future>
-#include <optional>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
-#include <thread>
-#include <utility>
-#include <vector>
-
-extern char** environ;
 
 namespace vantuo {
 namespace {
 
-namespace wire = script_wire;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kHelperName[] = "vantuo-script-helper";
-// A helper has this long to start (the libraries loaded, its engine made)
-// before it counts as unavailable; no script has run yet.
-constexpr std::chrono::milliseconds kStartBound{10000};
+// Room left on a thread's C stack below the deepest point Duktape may reach:
+// between two of its checks it runs a few frames of its own and of the C
+// library.
+constexpr std::size_t kStackReserveBytes = 256 * 1024;
 
-// Where the helper is: beside the running program (where an installation puts
-// it), else where this build made it.
-std::string HelperPath() {
-  char self[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length > 0) {
-    std::string path(self, static_cast<size_t>(length));
-    path = path.substr(0, path.rfind('/') + 1) + kHelperName;
-    if (::access(path.c_str(), X_OK) == 0) return path;
-  }
-  return VANTUO_SCRIPT_HELPER_BUILD_PATH;
+// The lowest address Duktape may reach on this thread's stack, null when the
+// stack is not known (then only Duktape's recursion counts bound it).
+thread_local const char* stackFloor = nullptr;
+
+const char* StackFloorOfThisThread() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return nullptr;
+  void* low = nullptr;
+  std::size_t size = 0;
+  const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0 && size > 2 * kStackReserveBytes;
+  pthread_attr_destroy(&attributes);
+  return known ? static_cast<const char*>(low) + kStackReserveBytes : nullptr;
 }
 
-int MillisecondsUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+// What an evaluation may still spend, and what it broke; the heap's user
+// data, read by the allocator and by the executor's time-out check.
+struct HeapBudget {
+  std::size_t allocated = 0;
+  std::size_t limit = 0;
+  Clock::time_point deadline = Clock::time_point::max();
+  bool refused = false;
+  bool timedOut = false;
+};
+
+// Every block carries its size in front, so that the heap's total is known.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+std::size_t& SizeOf(void* block) { return *static_cast<std::size_t*>(block); }
+
+void* Allocate(void* udata, duk_size_t size) {
+  auto* budget = static_cast<HeapBudget*>(udata);
+  if (size == 0) return nullptr;
+  if (size > budget->limit || budget->allocated > budget->limit - size) {
+    budget->refused = true;
+    return nullptr;
+  }
+  void* block = std::malloc(kHeader + size);
+  if (!block) return nullptr;
+  SizeOf(block) = size;
+  budget->allocated += size;
+  return static_cast<char*>(block) + kHeader;
 }
 
-// A file descriptor, closed when it goes.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd = -1) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
+void Free(void* udata, void* pointer) {
+  if (!pointer) return;
+  void* block = static_cast<char*>(pointer) - kHeader;
+  static_cast<HeapBudget*>(udata)->allocated -= SizeOf(block);
+  std::free(block);
+}
+
+void* Reallocate(void* udata, void* pointer, duk_size_t size) {
+  if (!pointer) return Allocate(udata, size);
+  if (size == 0) {
+    Free(udata, pointer);
+    return nullptr;
   }
-  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  OwnedFd& operator=(OwnedFd&&) = delete;
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
+  auto* budget = static_cast<HeapBudget*>(udata);
+  void* block = static_cast<char*>(pointer) - kHeader;
+  const std::size_t old = SizeOf(block);
+  if (size > old && (size - old > budget->limit || budget->allocated > budget->limit - (size - old))) {
+    budget->refused = true;
+    return nullptr;
+  }
+  void* moved = std::realloc(block, kHeader + size);
+  if (!moved) return nullptr;
+  SizeOf(moved) = size;
+  budget->allocated = budget->allocated - old + size;
+  return static_cast<char*>(moved) + kHeader;
+}
 
-  int get() const { return fd_; }
+// Only an error outside every protected call ends up here, which this file
+// never makes: a fault in the program, not in a page.
+[[noreturn]] void Fatal(void*, const char* message) {
+  std::fprintf(stderr, "vantuo: the script engine failed: %s\n", message ? message : "");
+  std::abort();
+}
 
- private:
-  int fd_;
+// Duktape's strings are CESU-8: each UTF-16 unit on its own, so that a
+// surrogate pair counts as two characters, as the language has it.
+std::string ToEngineText(const QString& text) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()) + 16);
+  for (const QChar ch : text) {
+    const char16_t unit = ch.unicode();
+    if (unit < 0x80) {
+      bytes += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      bytes += static_cast<char>(0xC0 | (unit >> 6));
+      bytes += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      bytes += static_cast<char>(0xE0 | (unit >> 12));
+      bytes += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return bytes;
+}
+
+// Back from CESU-8, also reading the four-byte form Duktape makes of code
+// points beyond the first plane.
+QString FromEngineText(const char* data, std::size_t size) {
+  QString text;
+  text.reserve(static_cast<qsizetype>(size));
+  const auto* at = reinterpret_cast<const unsigned char*>(data);
+  const auto* const end = at + size;
+  while (at < end) {
+    const unsigned lead = *at++;
+    const int more = lead < 0x80 ? 0 : lead < 0xC0 ? -1 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : -1;
+    char32_t point = more <= 0 ? lead : lead & (0x3Fu >> more);
+    bool valid = more >= 0;
+    for (int i = 0; valid && i < more; ++i) {
+      valid = at < end && (*at & 0xC0) == 0x80;
+      if (valid) point = (point << 6) | (*at++ & 0x3F);
+    }
+    if (!valid || point > 0x10FFFF) {
+      text += QChar(QChar::ReplacementCharacter);
+    } else if (point > 0xFFFF) {
+      text += QChar(QChar::highSurrogate(point));
+      text += QChar(QChar::lowSurrogate(point));
+    } else {
+      text += QChar(static_cast<char16_t>(point));
+    }
+  }
+  return text;
+}
+
+// One evaluation as the engine sees it: its sources in, its answer out.
+struct Job {
+  std::string code;
+  std::string expression;
+  bool ran = false;  // the code and the expression finished without an error
+  ScriptResult result;
 };
 
-// posix_spawn's attributes and file actions, destroyed when they go.
-class SpawnSetup {
+// The answer of the value on top of the page thread's stack.
+void TakeAnswer(duk_context* page, Job& job) {
+  job.result.outcome = ScriptOutcome::NoValue;
+  duk_size_t length = 0;
+  const char* text = nullptr;
+  if (duk_is_string(page, -1)) {
+    text = duk_get_lstring(page, -1, &length);
+  } else if (duk_is_number(page, -1)) {
+    text = duk_safe_to_lstring(page, -1, &length);  // as the language writes numbers
+  }
+  if (!text) return;
+  job.result = {ScriptOutcome::Value, FromEngineText(text, length)};
+}
+
+// Takes the globals a browser lacks from a fresh global environment. Without
+// the Duktape object a script cannot set a finalizer either, so no script code
+// runs outside an evaluation (in a collection or at the heap's end).
+void RemoveEngineGlobals(duk_context* page) {
+  duk_push_global_object(page);
+  duk_del_prop_string(page, -1, "Duktape");
+  duk_del_prop_string(page, -1, "CBOR");
+  duk_pop(page);
+}
+
+// Runs in a protected call on the heap's first thread: a new thread with a
+// fresh global environment runs the code as global code (this is the global
+// object), then the expression as global eval code.
+duk_ret_t RunInFreshGlobals(duk_context* heap, void* udata) {
+  Job& job = *static_cast<Job*>(udata);
+  duk_push_thread_new_globalenv(heap);
+  duk_context* const page = duk_get_context(heap, -1);
+  RemoveEngineGlobals(page);
+  if (duk_pcompile_lstring(page, 0, job.code.data(), job.code.size()) != 0) return 0;
+  duk_push_global_object(page);
+  if (duk_pcall_method(page, 0) != DUK_EXEC_SUCCESS) return 0;
+  duk_pop(page);
+  if (duk_peval_lstring(page, job.expression.data(), job.expression.size()) != 0) return 0;
+  job.ran = true;
+  TakeAnswer(page, job);
+  return 0;
+}
+
+struct HeapDeleter {
+  void operator()(duk_context* heap) const { duk_destroy_heap(heap); }
+};
+
+// A thread's engine: one Duktape heap and what bounds it.
+class Engine {
  public:
-  SpawnSetup() {
-    posix_spawnattr_init(&attributes_);
-    posix_spawn_file_actions_init(&actions_);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ScriptResult Evaluate(const QString& code, const QString& expression, const ScriptBounds& bounds) {
+    Job job{ToEngineText(code), ToEngineText(expression), false, {}};
+    budget_.limit = static_cast<std::size_t>(std::clamp(bounds.maxMemoryMb, kMinScriptMemoryMb, kMaxScriptMemoryMb))
+                    << 20;
+    budget_.deadline = Clock::now() + std::chrono::milliseconds(std::max(bounds.timeoutMs, 0));
+    budget_.refused = false;
+    budget_.timedOut = false;
+    if (!heap_) heap_.reset(duk_create_heap(Allocate, Reallocate, Free, &budget_, Fatal));
+    if (!heap_) return {ScriptOutcome::NoEngine, {}};
 
-  // The helper's standard input and output are the socket, its standard
-  // error goes nowhere (a script could fill it), nothing else is inherited,
-  // and it starts with no signal blocked and the usual handlers.
-  bool Prepare(int socket) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t usual;
-    sigemptyset(&usual);
-    for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&usual, signal);
-    return posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
-           posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
-           posix_spawnattr_setsigdefault(&attributes_, &usual) == 0 &&
-           posix_spawn_file_actions_adddup2(&actions_, socket, 0) == 0 &&
-           posix_spawn_file_actions_adddup2(&actions_, socket, 1) == 0 &&
-           posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0) == 0 &&
-           posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
-  }
+    duk_safe_call(heap_.get(), RunInFreshGlobals, &job, 0, 1);
+    duk_set_top(heap_.get(), 0);  // the page's thread and all it made are garbage now
+    budget_.deadline = Clock::time_point::max();
 
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    // A heap that broke a bound may hold all it was allowed; the next
+    // evaluation starts on a new one.
+    const bool broke = budget_.timedOut || budget_.refused;
+    if (broke) heap_.reset();
+    if (job.ran) return job.result;
+    if (budget_.timedOut) return {ScriptOutcome::TimedOut, {}};
+    if (budget_.refused) return {ScriptOutcome::OutOfMemory, {}};
+    return {ScriptOutcome::Threw, {}};
+  }
 
  private:
-  posix_spawnattr_t attributes_;
-  posix_spawn_file_actions_t actions_;
+  HeapBudget budget_;  // before the heap, which frees into it as it goes
+  std::unique_ptr<duk_context, HeapDeleter> heap_;
 };
+
+Engine& ThisThreadsEngine() {
+  thread_local Engine engine;
+  return engine;
+}
 
 }  // namespace
 
-// One running helper: its process and the socket to it. The process is killed
-// and reaped when the object goes, whatever it was doing.
-class PageScriptEvaluator::Helper {
- public:
-  enum class Io { Done, TimedOut, Failed };
-
-  static std::unique_ptr<Helper> Start(const std::string& path, int maxMemoryMb) {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
-    OwnedFd ours(ends[0]);
-    const OwnedFd theirs(ends[1]);
-    SpawnSetup setup;
-    if (!setup.Prepare(theirs.get())) return nullptr;
-    const std::string memory = std::to_string(maxMemoryMb);
-    const std::string parent = std::to_string(::getpid());
-    std::vector<char*> argv{const_cast<char*>(path.c_str()),    const_cast<char*>("--max-memory-mb"),
-                            const_cast<char*>(memory.c_str()),  const_cast<char*>("--parent"),
-                            const_cast<char*>(parent.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path.c_str(), setup.actions(), setup.attributes(), argv.data(), environ) != 0) {
-      return nullptr;
-    }
-    return std::unique_ptr<Helper>(new Helper(pid, std::move(ours), maxMemoryMb));
-  }
-
-  ~Helper() {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  Helper(const Helper&) = delete;
-  Helper& operator=(const Helper&) = delete;
-
-  pid_t pid() const { return pid_; }
-  int maxMemoryMb() const { return maxMemoryMb_; }
-  bool ready() const { return ready_; }
-
-  // The helper says hello once its engine is made.
-  bool AwaitHello(Clock::time_point deadline) {
-    QByteArray payload;
-    ready_ = ReadFrame(payload, wire::kFrameHeaderBytes, deadline) == Io::Done && wire::IsHello(payload);
-    return ready_;
-  }
-
-  Io WriteFrame(const QByteArray& payload, Clock::time_point deadline) {
-    const QByteArray frame = wire::Frame(payload);
-    const char* data = frame.constData();
-    size_t left = static_cast<size_t>(frame.size());
-    while (left > 0) {
-      const ssize_t sent = ::send(socket_.get(), data, left, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (sent > 0) {
-        data += sent;
-        left -= static_cast<size_t>(sent);
-        continue;
-      }
-      if (sent < 0 && errno == EINTR) continue;
-      if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Io::Failed;
-      if (const Io waited = Await(POLLOUT, deadline); waited != Io::Done) return waited;
-    }
-    return Io::Done;
-  }
-
-  // One frame's payload, refused when it announces more than maxBytes. Reads
-  // what the socket holds at once, so that a reply takes one call.
-  Io ReadFrame(QByteArray& payload, qsizetype maxBytes, Clock::time_point deadline) {
-    while (true) {
-      if (received_.size() >= wire::kFrameHeaderBytes) {
-        const quint32 length = wire::FrameLength(received_.constData());
-        if (length > static_cast<quint64>(maxBytes)) return Io::Failed;
-        const qsizetype frameBytes = wire::kFrameHeaderBytes + static_cast<qsizetype>(length);
-        if (received_.size() >= frameBytes) {
-          payload = received_.sliced(wire::kFrameHeaderBytes, length);
-          received_.remove(0, frameBytes);
-          return Io::Done;
-        }
-      }
-      if (const Io waited = Await(POLLIN, deadline); waited != Io::Done) return waited;
-      char chunk[16 * 1024];
-      const ssize_t got = ::recv(socket_.get(), chunk, sizeof chunk, MSG_DONTWAIT);
-      if (got > 0) {
-        received_.append(chunk, got);
-      } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        return Io::Failed;
-      }
-    }
-  }
-
- private:
-  Helper(pid_t pid, OwnedFd socket, int maxMemoryMb)
-      : pid_(pid), socket_(std::move(socket)), maxMemoryMb_(maxMemoryMb) {}
-
-  Io Await(short event, Clock::time_point deadline) {
-    while (true) {
-      pollfd polled{socket_.get(), event, 0};
-      const int ready = ::poll(&polled, 1, MillisecondsUntil(deadline));
-      if (ready > 0) return Io::Done;  // readable, writable, or closed: the next call tells
-      if (ready == 0) return Io::TimedOut;
-      if (errno != EINTR) return Io::Failed;
-    }
-  }
-
-  const pid_t pid_;
-  const OwnedFd socket_;
-  const int maxMemoryMb_;
-  bool ready_ = false;
-  QByteArray received_;  // read but not yet taken
-};
-
-// Starts helpers on a thread of its own, which lives as long as the
-// evaluator: a helper ends when the thread that started it ends (its
-// parent-death signal), and the threads that evaluate come and go with the
-// runs.
-class PageScriptEvaluator::Launcher {
- public:
-  Launcher() : thread_([this] { Serve(); }) {}
-  ~Launcher() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  Launcher(const Launcher&) = delete;
-  Launcher& operator=(const Launcher&) = delete;
-
-  std::unique_ptr<Helper> Start(const std::string& path, int maxMemoryMb) {
-    std::packaged_task<std::unique_ptr<Helper>()> start(
-        [&path, maxMemoryMb] { return Helper::Start(path, maxMemoryMb); });
-    std::future<std::unique_ptr<Helper>> started = start.get_future();
-    {
-      const std::lock_guard lock(mutex_);
-      starts_.push_back(std::move(start));
-    }
-    wake_.notify_one();
-    return started.get();
-  }
-
- private:
-  void Serve() {
-    while (true) {
-      std::packaged_task<std::unique_ptr<Helper>()> start;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stopping_ || !starts_.empty(); });
-        if (starts_.empty()) return;
-        start = std::move(starts_.front());
-        starts_.pop_front();
-      }
-      start();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::packaged_task<std::unique_ptr<Helper>()>> starts_;
-  bool stopping_ = false;
-  std::thread thread_;  // last: it starts serving once the rest is made
-};
-
-PageScriptEvaluator::PageScriptEvaluator(int maxHelpers) : PageScriptEvaluator(HelperPath(), maxHelpers) {}
-PageScriptEvaluator::PageScriptEvaluator(std::string helperPath, int maxHelpers)
-    : helperPath_(std::move(helperPath)),
-      maxHelpers_(std::max(maxHelpers, 1)),
-      launcher_(std::make_unique<Launcher>()) {}
-PageScriptEvaluator::~PageScriptEvaluator() = default;
-
-qint64 PageScriptEvaluator::helperPid() const {
-  const std::lock_guard lock(mutex_);
-  return waiting_.empty() ? 0 : waiting_.back()->pid();
+ScriptResult EvaluatePageScript(const QString& code, const QString& expression, const ScriptBounds& bounds) {
+  if (!stackFloor) stackFloor = StackFloorOfThisThread();
+  return ThisThreadsEngine().Evaluate(code, expression, bounds);
 }
 
-std::unique_ptr<PageScriptEvaluator::Helper> PageScriptEvaluator::TakeHelper(int maxMemoryMb) {
-  std::unique_ptr<Helper> unfit;  // killed outside the lock; the new one takes its place
-  {
-    std::unique_lock lock(mutex_);
-    helperWaiting_.wait(lock, [this] { return !waiting_.empty() || helpers_ < maxHelpers_; });
-    if (!waiting_.empty()) {
-      std::unique_ptr<Helper> helper = std::move(waiting_.back());
-      waiting_.pop_back();
-      if (helper->maxMemoryMb() == maxMemoryMb) return helper;
-      unfit = std::move(helper);
-    } else {
-      ++helpers_;
-    }
-  }
-  unfit.reset();
-  return launcher_->Start(helperPath_, maxMemoryMb);
-}
-
-void PageScriptEvaluator::GiveBack(std::unique_ptr<Helper> helper) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (helper) {
-      waiting_.push_back(std::move(helper));
-    } else {
-      --helpers_;
-    }
-  }
-  helperWaiting_.notify_one();
-}
-
-ScriptResult PageScriptEvaluator::Evaluate(const QString& code, const QString& expression,
-                                           const ScriptBounds& bounds) {
-  const int maxMemoryMb = std::max(bounds.maxMemoryMb, kMinScriptMemoryMb);
-  std::unique_ptr<Helper> helper = TakeHelper(maxMemoryMb);
-  if (helper && !helper->ready() && !helper->AwaitHello(Clock::now() + kStartBound)) helper.reset();
-  if (!helper) {
-    GiveBack(nullptr);
-    if (!warnedUnavailable_.exchange(true)) qWarning("vantuo: the script helper could not be started");
-    return {ScriptOutcome::HelperUnavailable, {}};
-  }
-
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(bounds.timeoutMs);
-  QByteArray payload;
-  Helper::Io io = helper->WriteFrame(wire::EncodeRequest({code, expression}), deadline);
-  if (io == Helper::Io::Done) io = helper->ReadFrame(payload, wire::kMaxReplyBytes, deadline);
-  const std::optional<wire::Reply> reply =
-      io == Helper::Io::Done ? wire::DecodeReply(payload) : std::optional<wire::Reply>();
-
-  // A helper that broke a bound, died or spoke nonsense is replaced at once,
-  // so that the next one starts while the program does other things.
-  if (!reply || reply->verdict == wire::Verdict::OutOfMemory) {
-    helper.reset();  // killed and reaped before the next one starts
-    GiveBack(launcher_->Start(helperPath_, maxMemoryMb));
-    if (io == Helper::Io::TimedOut) return {ScriptOutcome::TimedOut, {}};
-    return {reply ? ScriptOutcome::OutOfMemory : ScriptOutcome::HelperDied, {}};
-  }
-  GiveBack(std::move(helper));
-  switch (reply->verdict) {
-    case wire::Verdict::Value:
-      return {ScriptOutcome::Value, reply->text};
-    case wire::Verdict::Threw:
-      return {ScriptOutcome::Threw, {}};
-    case wire::Verdict::NoValue:
-    case wire::Verdict::OutOfMemory:
-      break;
-  }
-  return {ScriptOutcome::NoValue, {}};
+QString EvalPageScript(const QString& code, const QString& expression, const ScriptBounds& bounds) {
+  return EvaluatePageScript(code, expression, bounds).text;
 }
 
 ScriptBounds ScriptBoundsFrom(const Settings& settings) {
   const int timeoutMs = settings.Number(keys::kScriptTimeoutMs);
   const int maxMemoryMb = settings.Number(keys::kScriptMaxMemoryMb);
   return {timeoutMs > 0 ? timeoutMs : kDefaultScriptTimeoutMs,
-          maxMemoryMb > 0 ? std::max(maxMemoryMb, kMinScriptMemoryMb) : kDefaultScriptMemoryMb};
-}
-
-PageScriptEvaluator& ProgramScriptEvaluator() {
-  // Never destroyed: threads left to the end of the process may still
-  // evaluate while it ends. Its helpers end with the process all the same,
-  // by their parent-death signal.
-  static PageScriptEvaluator* const evaluator = new PageScriptEvaluator();
-  return *evaluator;
-}
-
-QString EvalPageScript(const QString& code, const QString& expression, const ScriptBounds& bounds) {
-  // Plain scripts, as token scripts are, run here; the helper takes the rest.
-  if (const std::optional<ScriptResult> plain = EvaluatePlainScript(code, expression)) return plain->text;
-  return ProgramScriptEvaluator().Evaluate(code, expression, bounds).text;
+          maxMemoryMb > 0 ? std::clamp(maxMemoryMb, kMinScriptMemoryMb, kMaxScriptMemoryMb) : kDefaultScriptMemoryMb};
 }
 
 AccToken ComputeAccToken(const QString& page, const QString& endMarker, const ScriptBounds& bounds) {
@@ -392,3 +273,16 @@ AccToken ComputeAccToken(const QString& page, const QString& endMarker, const Sc
 }
 
 }  // namespace vantuo
+
+// The two checks Duktape makes through this program's configuration.
+extern "C" int vantuo_duk_time_is_up(void* udata) {
+  auto* budget = static_cast<vantuo::HeapBudget*>(udata);
+  // Once up, up until the evaluation has unwound: a catch must not go on.
+  if (!budget->timedOut && vantuo::Clock::now() >= budget->deadline) budget->timedOut = true;
+  return budget->timedOut ? 1 : 0;
+}
+
+extern "C" int vantuo_duk_stack_is_low(void) {
+  const char* const here = static_cast<const char*>(__builtin_frame_address(0));
+  return vantuo::stackFloor && here < vantuo::stackFloor ? 1 : 0;
+}

@@ -1,34 +1,24 @@
 #pragma once
 
-// Page JavaScript: evaluated in helper processes kept for the whole program
-// (vantuo-script-helper), bounded in time and in memory, and the request token
-// "acc" computed with it.
+// Page JavaScript: evaluated in this process on Duktape, bounded in time, in
+// memory and in depth, each evaluation in a fresh global environment; and the
+// request token "acc" computed with it.
 
 #include <QString>
-
-#include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
 namespace vantuo {
 
 class Settings;
 
 inline constexpr int kDefaultScriptTimeoutMs = 5000;
-inline constexpr int kDefaultScriptMemoryMb = 512;
-// The helper itself (Qt and its engine) needs this much address space.
-inline constexpr int kMinScriptMemoryMb = 128;
-// Helpers an evaluator runs at most at once: an evaluation is short, so one
-// mostly serves every thread; a second serves while the first is held up by
-// a script that runs to its time bound.
-inline constexpr int kMaxScriptHelpers = 2;
+inline constexpr int kDefaultScriptMemoryMb = 64;
+// The least heap an engine starts in (its built-ins and one fresh global
+// environment take about 1 MB), and the most a setting may give it.
+inline constexpr int kMinScriptMemoryMb = 4;
+inline constexpr int kMaxScriptMemoryMb = 4096;
 
-// The bounds of one evaluation: the time from handing the script over to
-// having its answer, and the address space of the helper that runs it (raised
-// to kMinScriptMemoryMb when lower).
+// The bounds of one evaluation: the time from compiling the code to having
+// its answer as text, and the memory of the engine's heap.
 struct ScriptBounds {
   // Not explicit, so that callers that only set the time bound pass just that.
   ScriptBounds(int timeoutMs = kDefaultScriptTimeoutMs,  // NOLINT(google-explicit-constructor)
@@ -40,76 +30,33 @@ struct ScriptBounds {
 };
 
 // "script/timeout_ms" and "script/max_memory_mb"; a bound that is not a
-// positive number is the default, a memory bound below the least the helper
-// needs is that least.
+// positive number is the default, a memory bound is held within
+// kMinScriptMemoryMb..kMaxScriptMemoryMb.
 ScriptBounds ScriptBoundsFrom(const Settings& settings);
 
 enum class ScriptOutcome {
-  Value,              // a string or a number, as text
-  NoValue,            // undefined, null, an object, a boolean...: empty text
-  Threw,              // a script error or a thrown value
-  TimedOut,           // no answer within the time bound; the helper was killed
-  OutOfMemory,        // the helper ran out of its address space
-  HelperDied,         // the helper ended (or spoke nonsense) without an answer
-  HelperUnavailable,  // no helper could be started
+  Value,        // a string or a number, as text
+  NoValue,      // undefined, null, an object, a boolean...: empty text
+  Threw,        // a syntax error, a script error, a thrown value, too deep a nesting
+  TimedOut,     // the time bound passed
+  OutOfMemory,  // the heap bound refused an allocation the script needed
+  NoEngine,     // no engine could be made within the memory bound
 };
 
 struct ScriptResult {
-  ScriptOutcome outcome = ScriptOutcome::HelperUnavailable;
+  ScriptOutcome outcome = ScriptOutcome::NoEngine;
   QString text;  // empty unless the outcome is Value
 };
 
-// Keeps helper processes for the threads that evaluate scripts. Each
-// evaluation has a helper to itself; helpers are started on first need (at
-// most maxHelpers at once; an evaluation that finds them all busy waits for
-// one), kept between evaluations, and replaced at once when one broke a bound
-// or died. The helpers go (killed and reaped) with the evaluator. Thread-safe.
-class PageScriptEvaluator {
- public:
-  // The helper beside the running program, else the one this build made.
-  explicit PageScriptEvaluator(int maxHelpers = kMaxScriptHelpers);
-  explicit PageScriptEvaluator(std::string helperPath, int maxHelpers = kMaxScriptHelpers);
-  ~PageScriptEvaluator();
-  PageScriptEvaluator(const PageScriptEvaluator&) = delete;
-  PageScriptEvaluator& operator=(const PageScriptEvaluator&) = delete;
+// Runs code as the global code of a page and then evaluates expression in the
+// same global environment, on the calling thread's engine (made on its first
+// evaluation, kept until the thread ends, replaced after one that broke a
+// bound). Every evaluation starts from a fresh set of globals and built-ins:
+// nothing code declares, sets or replaces reaches the next one.
+ScriptResult EvaluatePageScript(const QString& code, const QString& expression, const ScriptBounds& bounds = {});
 
-  // Runs code as a statement and then evaluates expression, both in one
-  // function scope of their own; nothing they declare or leave on the global
-  // object reaches the next evaluation.
-  ScriptResult Evaluate(const QString& code, const QString& expression, const ScriptBounds& bounds);
-
-  // The process id of the helper the next evaluation takes (the one that
-  // finished last), 0 when none is waiting (for tests and measurements).
-  qint64 helperPid() const;
-
- private:
-  class Helper;
-  class Launcher;
-
-  // A waiting helper with the given memory bound, or one started for the
-  // caller; null when none could be started.
-  std::unique_ptr<Helper> TakeHelper(int maxMemoryMb);
-  // Hands a helper back for the next evaluation; null gives up the place of
-  // one that is gone.
-  void GiveBack(std::unique_ptr<Helper> helper);
-
-  const std::string helperPath_;
-  const int maxHelpers_;
-  std::atomic<bool> warnedUnavailable_{false};
-  const std::unique_ptr<Launcher> launcher_;  // declared before the helpers, so it goes after them
-  mutable std::mutex mutex_;
-  std::condition_variable helperWaiting_;
-  std::vector<std::unique_ptr<Helper>> waiting_;  // the one that finished last at the back
-  int helpers_ = 0;                               // waiting, evaluating or starting
-};
-
-// The program's evaluator, made on first use and kept to the end of the
-// process.
-PageScriptEvaluator& ProgramScriptEvaluator();
-
-// The text of expression after code, on the program's evaluator: empty for
-// anything but a string or a number, for a script error, and when a bound was
-// broken.
+// The text of EvaluatePageScript: empty for anything but a string or a
+// number, for a script error, and when a bound was broken.
 QString EvalPageScript(const QString& code, const QString& expression, const ScriptBounds& bounds = {});
 
 struct AccToken {

@@ -1,5 +1,6 @@
 #include "storage/container.h"
 
+#include "platform/data_file.h"
 #include "platform/settings.h"
 
 #include <QDir>
@@ -129,6 +130,10 @@ void RemoveLeftovers(const LockedFolder& folder, const QString& fileName) {
 #endif
 
 int CommitAtomically(const QString& path, const QByteArray& bytes) {
+  // QSaveFile writes through a symbolic link to the file it names, and would
+  // take the place of a directory's contents or wait on a FIFO: only a
+  // regular file, or none, is replaced.
+  if (LookAtDataFile(path).kind == DataFileKind::NotRegular) return kStorageFailed;
 #ifdef Q_OS_UNIX
   const QFileInfo target(path);
   const LockedFolder folder(target.absolutePath());
@@ -143,7 +148,10 @@ int CommitAtomically(const QString& path, const QByteArray& bytes) {
     file.cancelWriting();
     return kStorageFailed;
   }
-  return file.commit() ? kStorageDone : kStorageFailed;
+  // A link put in the file's place while it was written was followed by the
+  // rename of a QSaveFile that resolved it first; the save is then no save.
+  const bool committed = file.commit();
+  return committed && LookAtDataFile(path).kind == DataFileKind::Regular ? kStorageDone : kStorageFailed;
 }
 
 }  // namespace
@@ -196,11 +204,12 @@ QVector<quint32> RandomHeader(const ContainerLayout& layout) {
 }
 
 ContainerText ReadContainerFile(const QString& path, const ContainerLayout& layout, quint32 delta) {
-  const QFileInfo info(path);
-  if (!info.exists()) return {kStorageNoFile, {}};
-  if (!info.isFile() || info.size() > kMaxContainerBytes) return {};
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  DataFileOpening opening = OpenDataFile(path, DataFileAccess::Read);
+  if (opening.result == DataFileOpen::Missing) return {kStorageNoFile, {}};
+  if (opening.result != DataFileOpen::Opened) return {};
+  QFile file;
+  if (!file.open(opening.handle.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
+  if (file.size() > kMaxContainerBytes) return {};
   // The file may have grown since it was looked at: read one byte past the cap at most.
   const QByteArray bytes = file.read(kMaxContainerBytes + 1);
   if (file.error() != QFileDevice::NoError) return {};

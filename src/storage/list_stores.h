@@ -1,7 +1,14 @@
 #pragma once
 
+#include "platform/data_file.h"
+#include "platform/data_folder_lock.h"
+#include "platform/settings.h"
 #include "storage/container.h"
 #include "storage/records.h"
+#include "storage/run_settings.h"
+
+#include <QDir>
+#include <QStringList>
 
 #include <exception>
 #include <mutex>
@@ -136,6 +143,24 @@ struct ListStores {
   BiteRestStore biteRest;
   BiteShieldStore biteShield;
 };
+
+// Every stored file a data folder may hold: the five lists and the saved run
+// settings.
+inline QStringList StoredFileNames() {
+  return {AccountsFile::FileName(),    SlaveWhitelistFile::FileName(), BitePriorityFile::FileName(),
+          BiteRestFile::FileName(),    BiteShieldFile::FileName(),     kRunSettingsFileName};
+}
+
+// The first of the stored files, the settings file and the lock of folder
+// that is there but is not a regular file (a link, a FIFO, a directory); empty when
+// there is none. Such a folder is not used.
+inline QString FirstRefusedDataFile(const QString& folder) {
+  const QDir dir(folder);
+  for (const QString& name : StoredFileNames() + QStringList{kSettingsFileName, kDataFolderLockName}) {
+    if (LookAtDataFile(dir.filePath(name)).kind == DataFileKind::NotRegular) return dir.filePath(name);
+  }
+  return {};
+}
 
 // The load and save operations by their usual names.
 inline int LoadAccounts(AccountStore& store) { return store.Load(); }

@@ -7,9 +7,13 @@
 #include "history/history_store.h"
 #include "history/webhook_receiver.h"
 #include "platform/settings.h"
+#include "history/notice_queue.h"
 #include "storage/list_stores.h"
+#include "storage/run_settings.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 QT_END_NAMESPACE
@@ -29,6 +35,7 @@ namespace vantuo {
 namespace {
 
 using testing::ReceivedPost;
+using testing::SilentReceiver;
 using testing::WebhookReceiver;
 
 const QString kWrongPassword = QStringLiteral("wrong+pw1");
@@ -43,6 +50,8 @@ struct Outcome {
 // password when asked), and vantuo-cli pointed at both.
 class CliRig {
  public:
+  static constexpr int kEveryPasswordWrong = -2;
+
   CliRig(int accounts, int wrongPassword) : site_(demo::DemoOptions{.seed = 1, .accountCount = accounts}) {
     started_ = site_.Start();
     const Settings settings(folder_.filePath(QStringLiteral("vantuo.ini")));
@@ -51,6 +60,9 @@ class CliRig {
       list.Append(account.email, account.password);
     }
     if (wrongPassword >= 0) list.passwords[wrongPassword] = kWrongPassword;
+    if (wrongPassword == kEveryPasswordWrong) {
+      for (QString& password : list.passwords) password = kWrongPassword;
+    }
     saved_ = store.Save(list) == kStorageDone;
   }
 
@@ -74,6 +86,14 @@ class CliRig {
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+  }
+
+  // The run settings of "run": parking (park) every hour, house off.
+  bool SaveParkingCycle() const {
+    RunSettings run;
+    ApplySectionBody(QStringLiteral("1").leftJustified(20, QLatin1Char('0')) + QStringLiteral("11"), run.parking);
+    ApplySectionBody(QStringLiteral("0").leftJustified(20, QLatin1Char('0')) + QStringLiteral("01"), run.house);
+    return SaveRunSettings(StorageLocation::InFolder(folder_.path(), Settings()), run) == kStorageDone;
   }
 
   QStringList AllPasswords() const { return list.passwords + QStringList{kWrongPassword}; }
@@ -245,6 +265,76 @@ TEST(CliHistory, AHistoryFileThatIsNoDatabaseIsMovedAsideWithALine) {
   const Outcome history = rig.Cli({QStringLiteral("history")});
   EXPECT_EQ(Lines(history.out).size(), 2);
   EXPECT_TRUE(history.err.isEmpty()) << history.err.toStdString();
+}
+
+// Three programs one after another on one folder, every log-in failing: each
+// says so on standard error, and the webhook gets one all-logins-failed POST
+// in the hour, however many programs queued it.
+TEST(CliHistory, ThreeProgramsWithEveryLogInFailedPostOneNoticeAnHour) {
+  CliRig rig(2, CliRig::kEveryPasswordWrong);
+  ASSERT_TRUE(rig.ready());
+  WebhookReceiver hook;
+  for (int program = 0; program < 3; ++program) {
+    const Outcome parking = rig.Cli({QStringLiteral("--set"), QStringLiteral("notify/webhook=") + hook.url(),
+                                     QStringLiteral("parking"), QStringLiteral("--options"), QStringLiteral("1")});
+    ASSERT_EQ(parking.exitCode, 0) << parking.err.toStdString();
+    EXPECT_TRUE(parking.err.contains(QStringLiteral("vantuo-cli: notice all-logins-failed: 全部帐户登录失败 [parking]")))
+        << parking.err.toStdString();
+  }
+  int allFailed = 0;
+  for (const ReceivedPost& post : hook.Posts()) {
+    const QString event = QJsonDocument::fromJson(post.body).object().value(QStringLiteral("event")).toString();
+    if (event == QStringLiteral("all-logins-failed")) ++allFailed;
+  }
+  EXPECT_EQ(allFailed, 1);
+  EXPECT_EQ(hook.Posts().size(), 3);  // and each account's three failed log-ins in a row, once
+}
+
+// vantuo-cli run with ten notices waiting for a receiver that accepts and
+// never answers: SIGTERM still ends it within 2 s, and the ten stay queued
+// for the next start.
+TEST(CliHistory, SigtermEndsARunWithinTwoSecondsWhateverTheReceiverDoes) {
+  CliRig rig(2, -1);
+  ASSERT_TRUE(rig.ready());
+  ASSERT_TRUE(rig.SaveParkingCycle());
+  {
+    HistoryStore store(rig.folder());
+    const std::unique_ptr<HistoryConnection> connection = store.Connect(HistoryConnection::Mode::CreateIfMissing);
+    ASSERT_TRUE(connection);
+    NoticeQueue queue(connection->db());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_TRUE(queue.Add(QStringLiteral("generic"),
+                            {NoticeEvent::SiteUnreachable, QString(), std::nullopt, now, QStringLiteral("站点无法连接")},
+                            now));
+    }
+  }
+  SilentReceiver silent;
+  QProcess run;
+  run.start(QStringLiteral(VANTUO_CLI_PROGRAM),
+            rig.Arguments({QStringLiteral("--set"), QStringLiteral("notify/webhook=") + silent.url(), QStringLiteral("run")}));
+  ASSERT_TRUE(run.waitForStarted());
+  QString out;
+  QElapsedTimer waited;
+  waited.start();
+  while (out.count(QStringLiteral("]退出成功")) < 2 || silent.Accepted() < 1) {
+    ASSERT_LT(waited.elapsed(), 60000) << out.toStdString();
+    run.waitForReadyRead(50);
+    out += QString::fromUtf8(run.readAllStandardOutput());
+  }
+
+  QElapsedTimer stopping;
+  stopping.start();
+  ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+  ASSERT_TRUE(run.waitForFinished(10000));
+  EXPECT_LT(stopping.elapsed(), 2000);
+  EXPECT_EQ(run.exitCode(), 0);
+  HistoryStore store(rig.folder());
+  const std::unique_ptr<HistoryConnection> connection = store.Connect(HistoryConnection::Mode::ExistingOnly);
+  ASSERT_TRUE(connection);
+  QSqlQuery count(connection->db());
+  ASSERT_TRUE(count.exec(QStringLiteral("SELECT COUNT(*) FROM notice_queue WHERE sending_until = 0")) && count.next());
+  EXPECT_EQ(count.value(0).toInt(), 10);
 }
 
 }  // namespace

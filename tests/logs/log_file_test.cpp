@@ -1,4 +1,5 @@
 #include "logs/log_file.h"
+#include "logs/qt_messages.h"
 #include "support/recording_host.h"
 
 #include <QDir>
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantuo {
 namespace {
@@ -299,6 +302,32 @@ TEST_F(LogFileTest, PasswordsAreMaskedAndLineBreaksFlattened) {
   file.Flush();
   EXPECT_EQ(Texts(S("停车")), QStringList{S("登录失败:***@demo ***")});
   EXPECT_EQ(Texts(S("住房")), QStringList{S("abc next")});  // too short to tell from text
+}
+
+// Qt's own messages become "qt| " lines of the routed log, never standard
+// error; once the log is gone they go nowhere.
+TEST_F(LogFileTest, QtMessagesGoToTheRoutedLogFileAndNeverToStandardError) {
+  QTemporaryDir errFolder;
+  const QByteArray errPath = QFile::encodeName(QDir(errFolder.path()).filePath(S("stderr")));
+  const int savedErr = ::dup(STDERR_FILENO);
+  const int errFile = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(errFile, 0);
+  ::dup2(errFile, STDERR_FILENO);
+  {
+    LogFile file(data.path(), settings, clock);
+    RouteQtMessagesTo(&file);
+    qWarning("a warning of Qt's");
+    file.Flush();
+    EXPECT_EQ(Texts(S("qt")), QStringList{S("a warning of Qt's")});
+  }
+  qWarning("after the log went");
+  ::dup2(savedErr, STDERR_FILENO);
+  ::close(savedErr);
+  ::close(errFile);
+  qInstallMessageHandler(nullptr);
+  QFile err(QString::fromLocal8Bit(errPath));
+  ASSERT_TRUE(err.open(QIODevice::ReadOnly));
+  EXPECT_EQ(err.readAll(), QByteArray());
 }
 
 TEST(LogFileLine, ParsesOnlyWholeLines) {

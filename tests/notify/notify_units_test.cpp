@@ -5,16 +5,19 @@
 // run history and a receiver on 127.0.0.1).
 
 #include "history/history_store.h"
+#include "history/notice_delivery.h"
 #include "notify/channel_settings.h"
 #include "notify/email_channel.h"
 #include "notify/http_channel.h"
 #include "notify/notice_channels.h"
-#include "notify/notice_delivery.h"
 #include "notify/notice_template.h"
 #include "notify/notices.h"
 #include "receivers.h"
 
+#include <QMutex>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -233,27 +236,35 @@ TEST(EmailChannel, MessageAndRefusals) {
       << message.toStdString();
   EXPECT_FALSE(message.contains("pw-secret"));
   // A password is never sent in the clear to a server elsewhere.
-  EmailNoticeChannel email(channel);
+  EmailNoticeChannel email(channel, ClientSettings{});
   const ChannelSendResult result = email.Send(LoginNotice());
   EXPECT_EQ(result.result, ChannelSend::Refused);
   EXPECT_EQ(result.reason,
             QStringLiteral("notify/email/security none would send the password in the clear; use starttls or tls"));
   settings.Set(QStringLiteral("notify/email/to"), QStringLiteral("a@example.com>\r\nRCPT TO:<x@y"));
-  EXPECT_EQ(EmailNoticeChannel(ReadChannelSettings(settings, QStringLiteral("email"))).Send(LoginNotice()).result,
+  EXPECT_EQ(EmailNoticeChannel(ReadChannelSettings(settings, QStringLiteral("email")), ClientSettings{})
+                .Send(LoginNotice())
+                .result,
             ChannelSend::Refused);
 }
 
-TEST(NoticeDeliveryLimit, FailureNoticesOnceAnHourSummariesAndTestsEveryTime) {
+// Through the notice queue of a real history and its delivery worker.
+TEST(NoticeDeliveryLimit, FailureNoticesOnceAnHourSummariesAndDigestsEveryTimeFiguresKept) {
   QTemporaryDir folder;
   HistoryStore store(folder.path());
   testing::HttpReceiver receiver;
   Settings settings;
   settings.Set(QStringLiteral("notify/generic/url"), receiver.root() + QStringLiteral("/hook"));
-  settings.Set(QStringLiteral("notify/generic/template"), QStringLiteral("{event} {account}"));
+  settings.Set(QStringLiteral("notify/generic/template"), QStringLiteral("{event} {account}{accounts}{gained}"));
   settings.Set(QStringLiteral("notify/generic/format"), QStringLiteral("text"));
-  QStringList reports;
-  NoticeDelivery delivery(MakeNoticeChannels(settings, ClientSettings{}), &store,
-                          [&reports](const QString& line) { reports.append(line); });
+  QStringList lines;
+  QMutex linesLock;
+  NoticeDeliveryOptions options;
+  options.logLine = [&](const QString& line) {
+    const QMutexLocker lock(&linesLock);
+    lines.append(line);
+  };
+  NoticeDelivery delivery(store, std::move(MakeNoticeChannels(settings, ClientSettings{}).channels), options);
   Notice failure = LoginNotice();
   failure.time = QDateTime::currentSecsSinceEpoch();
   delivery.Deliver(failure);
@@ -262,20 +273,22 @@ TEST(NoticeDeliveryLimit, FailureNoticesOnceAnHourSummariesAndTestsEveryTime) {
   other.account = QStringLiteral("c@example.com");
   delivery.Deliver(other);  // another account: sent
   RunSummary run;
+  run.accountsServed = 7;
+  run.moneyGained = 42;
   delivery.Deliver(RunSummaryNotice(run, failure.time));
   delivery.Deliver(RunSummaryNotice(run, failure.time));
-  delivery.Deliver(TestNotice(failure.time));
-  delivery.Deliver(TestNotice(failure.time));
+  Notice digest = TestNotice(failure.time);
+  digest.event = NoticeEvent::DailyDigest;
+  delivery.Deliver(digest);
+  delivery.Deliver(digest);
+  delivery.FinishWithin(5000);
   QByteArrayList bodies;
   for (const testing::ReceivedRequest& request : receiver.Requests()) bodies.append(request.body);
-  EXPECT_EQ(bodies, (QByteArrayList{"login-failures a\"b@example.com", "login-failures c@example.com",
-                                    "run-summary ", "run-summary ", "test ", "test "}));
-  EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
-
-  NoticeDelivery quiet(MakeNoticeChannels(settings, ClientSettings{}), &store, nullptr, false);
-  other.account = QStringLiteral("d@example.com");
-  quiet.Deliver(other);  // notify/failures 0
-  EXPECT_EQ(receiver.Requests().size(), 6);
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(bodies, (QByteArrayList{"daily-digest ", "daily-digest ", "login-failures a\"b@example.com",
+                                    "login-failures c@example.com", "run-summary 742", "run-summary 742"}));
+  const QMutexLocker lock(&linesLock);
+  EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

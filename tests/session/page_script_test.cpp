@@ -35,12 +35,20 @@ TEST(EvalPageScript, Cases) {
       {"var b = true;", "b", ""},          // only strings and numbers are text
       {"var o = {a: 1};", "o", ""},
       {"var s = new String('boxed');", "s", ""},
-      {"return 'early';", "1", "early"},   // each script is a function body
-      {"}); (function(){", "1", ""},      // and cannot step out of it
+      {"return 'early';", "1", ""},       // global code, where return is a syntax error
+      {"}); (function(){", "1", ""},
+      {"var a = 1;", "a; var b = 2; b + a", "3"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EvalPageScript(S(c.code), S(c.expression)), S(c.expected)) << c.code;
   }
+}
+
+TEST(EvalPageScript, TheTopOfThePageCodeIsTheGlobalObject) {
+  EXPECT_EQ(EvalPageScript(S("var g_t = 't'; function acc() { return 1; }"),
+                           S("'' + (this.g_t === g_t) + (this.acc === acc) + (this === globalThis)")),
+            S("truetruetrue"));
+  EXPECT_EQ(EvalPageScript(S("var probe = this;"), S("probe === this ? typeof probe.Math : 'no'")), S("object"));
 }
 
 TEST(EvalPageScript, NoStateSurvivesBetweenCalls) {
@@ -55,10 +63,17 @@ TEST(EvalPageScript, NoStateSurvivesBetweenCalls) {
       {"this.viaThis = 1;", "typeof viaThis", "undefined"},
       {"acc = function(){ return 'stale'; };", "typeof acc", "undefined"},
       {"Math = null;", "typeof Math.max", "function"},
+      {"Math.floor = function(){ return 7; };", "Math.floor(2.5)", "2"},
+      {"String.prototype.charCodeAt = function(){ return 7; };", "'a'.charCodeAt(0)", "97"},
+      {"Array.prototype.join = function(){ return 'j'; };", "[1, 2].join('-')", "1-2"},
+      {"Object.keys = function(){ return []; };", "Object.keys({a: 1}).length", "1"},
+      {"JSON.stringify = function(){ return 's'; };", "JSON.stringify([1])", "[1]"},
+      {"Object.prototype.extra = 'x';", "typeof ({}).extra", "undefined"},
       {"String = function(){ return 'forged'; };", "String(5)", "5"},
       {"Object.defineProperty(this, 'fixed', {value: 2, configurable: false});", "typeof fixed", "undefined"},
       {"Object.defineProperty(this, 'JSON', {get: function(){ return 'forged'; }});", "typeof JSON.parse", "function"},
       {"delete this.parseInt;", "parseInt('12')", "12"},
+      {"Object.freeze(Object.prototype); Object.freeze(this);", "(function(){ x = 1; return '' + x; })()", "1"},
       {"throw 'x';", "typeof Math", "object"},
   };
   for (const Case& c : cases) {
@@ -67,95 +82,29 @@ TEST(EvalPageScript, NoStateSurvivesBetweenCalls) {
   }
 }
 
-TEST(EvalPageScript, TheHelperIsKeptAndReplacedOnlyWhenABoundIsBroken) {
-  PageScriptEvaluator evaluator;
-  EXPECT_EQ(evaluator.Evaluate(S("var a = 1;"), S("a"), {}).outcome, ScriptOutcome::Value);
-  const qint64 helper = evaluator.helperPid();
-  EXPECT_NE(helper, 0);
-  for (int i = 0; i < 20; ++i) evaluator.Evaluate(S("throw new Error('x');"), S("1"), {});
-  EXPECT_EQ(evaluator.helperPid(), helper);
-
-  EXPECT_EQ(evaluator.Evaluate(S("while(true){}"), S("1"), 300).outcome, ScriptOutcome::TimedOut);
-  EXPECT_NE(evaluator.helperPid(), helper);
-  EXPECT_EQ(evaluator.Evaluate(S("var a = 2;"), S("a"), {}).text, S("2"));
-}
-
-// Threads that evaluate at once, each its own scripts, on one evaluator with
-// one helper or more, while one thread's script may run to its time bound:
-// every answer is the one to its own script, and the thread whose script was
-// stopped gets right answers again.
-TEST(PageScriptEvaluator, ThreadsEvaluatingAtOnceEachGetTheirOwnAnswers) {
-  struct Case {
-    int maxHelpers;
-    bool runaway;  // the first thread starts with a script that never ends
-  };
-  constexpr int kThreads = 4;
-  constexpr int kCallsEach = 25;
-  for (const Case c : {Case{1, false}, Case{kMaxScriptHelpers, false}, Case{1, true}, Case{kMaxScriptHelpers, true}}) {
-    PageScriptEvaluator evaluator(c.maxHelpers);
-    std::vector<int> wrong(kThreads, 0);
-    std::vector<ScriptOutcome> firstOutcome(kThreads, ScriptOutcome::Value);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        if (c.runaway && t == 0) firstOutcome[t] = evaluator.Evaluate(S("while(true){}"), S("1"), 300).outcome;
-        for (int i = 0; i < kCallsEach; ++i) {
-          const QString value = QString::number(t * 1000 + i);
-          const ScriptResult result = evaluator.Evaluate(S("var a = ") + value + S(";"), S("'' + a"), {});
-          if (result.outcome != ScriptOutcome::Value || result.text != value) ++wrong[t];
-        }
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0)) << c.maxHelpers << (c.runaway ? " with a runaway" : "");
-    EXPECT_EQ(firstOutcome[0], c.runaway ? ScriptOutcome::TimedOut : ScriptOutcome::Value) << c.maxHelpers;
-  }
-}
-
-// The helper is started for whichever thread needs it first; it goes on
-// serving the others once that thread has ended.
-TEST(PageScriptEvaluator, AHelperOutlivesTheThreadItWasStartedFor) {
-  PageScriptEvaluator evaluator;
-  std::thread first([&evaluator] { evaluator.Evaluate(S("var a = 1;"), S("a"), {}); });
-  first.join();
-  const qint64 helper = evaluator.helperPid();
-  ASSERT_NE(helper, 0);
-  for (int i = 0; i < 20; ++i) {
-    const ScriptResult result = evaluator.Evaluate(S("var a = 2;"), S("a"), {});
-    EXPECT_EQ(result.outcome, ScriptOutcome::Value) << i;
-    EXPECT_EQ(result.text, S("2")) << i;
-  }
-  EXPECT_EQ(evaluator.helperPid(), helper);
-}
-
-TEST(EvalPageScript, WithoutAWorkingHelperEveryAnswerIsEmpty) {
-  for (const char* path : {"/nonexistent/vantuo-script-helper", "/bin/false", "/bin/true"}) {
-    PageScriptEvaluator evaluator{std::string(path)};
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      const ScriptResult result = evaluator.Evaluate(S("var a = 1;"), S("a"), {});
-      EXPECT_EQ(result.outcome, ScriptOutcome::HelperUnavailable) << path;
-      EXPECT_EQ(result.text, QString()) << path;
-    }
-  }
-}
-
 TEST(EvalPageScript, EachOutcome) {
-  PageScriptEvaluator evaluator;
   struct Case {
     const char* code;
-    int timeoutMs;
+    ScriptBounds bounds;
     ScriptOutcome outcome;
   };
   const Case cases[] = {
-      {"var a = 'x';", 1000, ScriptOutcome::Value},
-      {"var a;", 1000, ScriptOutcome::NoValue},
-      {"var a = missing;", 1000, ScriptOutcome::Threw},
-      {"var a = ;", 1000, ScriptOutcome::Threw},
-      {"var a = 'x'.repeat(1 << 29);", 5000, ScriptOutcome::OutOfMemory},
-      {"for (var a = 0;;) {}", 200, ScriptOutcome::TimedOut},
+      {"var a = 'x';", {1000}, ScriptOutcome::Value},
+      {"var a;", {1000}, ScriptOutcome::NoValue},
+      {"var a = missing;", {1000}, ScriptOutcome::Threw},
+      {"var a = ;", {1000}, ScriptOutcome::Threw},
+      {"var a = 'x'.repeat(1 << 29);", {5000}, ScriptOutcome::OutOfMemory},
+      {"var a = 'x'.repeat(1 << 22);", {5000, 4}, ScriptOutcome::OutOfMemory},  // 4 MB of text in a 4 MB heap
+      {"var a = 'x'.repeat(1 << 22);", {5000, 16}, ScriptOutcome::Value},
+      {"var a = []; for (;;) a.push([a.length]);", {5000, 8}, ScriptOutcome::OutOfMemory},
+      {"for (var a = 0;;) {}", {200}, ScriptOutcome::TimedOut},
+      {"for (;;) { try { for (;;) {} } catch (e) {} }", {200}, ScriptOutcome::TimedOut},
+      {"for (;;) { try { for (;;) {} } finally { var a = 'x'; } }", {200}, ScriptOutcome::TimedOut},
+      {"function f() { return 1 + f(); } f();", {5000}, ScriptOutcome::Threw},  // the call stack's bound
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(evaluator.Evaluate(S(c.code), S("a"), c.timeoutMs).outcome, c.outcome) << c.code;
+    EXPECT_EQ(EvaluatePageScript(S(c.code), S("a"), c.bounds).outcome, c.outcome) << c.code;
+    EXPECT_EQ(EvalPageScript(S("var a = 6 * 7;"), S("a")), S("42")) << "after " << c.code;
   }
 }
 
@@ -164,6 +113,31 @@ TEST(EvalPageScript, ARunawayScriptIsInterruptedWithinTheBound) {
   timer.start();
   EXPECT_EQ(EvalPageScript(S("while(true){}"), S("1"), 300), QString());
   EXPECT_LT(timer.elapsed(), 300 + 1000);
+}
+
+// Threads that evaluate at once, each its own scripts on its own engine, while
+// one thread's script runs to its time bound: every answer is the one to its
+// own script, and the thread whose script was stopped gets right answers
+// again.
+TEST(EvalPageScript, ThreadsEvaluatingAtOnceEachGetTheirOwnAnswers) {
+  constexpr int kThreads = 4;
+  constexpr int kCallsEach = 50;
+  std::vector<int> wrong(kThreads, 0);
+  ScriptOutcome runaway = ScriptOutcome::Value;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      if (t == 0) runaway = EvaluatePageScript(S("while(true){}"), S("1"), 300).outcome;
+      for (int i = 0; i < kCallsEach; ++i) {
+        const QString value = QString::number(t * 1000 + i);
+        const ScriptResult result = EvaluatePageScript(S("var a = ") + value + S(";"), S("'' + a"));
+        if (result.outcome != ScriptOutcome::Value || result.text != value) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+  EXPECT_EQ(runaway, ScriptOutcome::TimedOut);
 }
 
 TEST(ScriptBoundsFrom, TheSettingsOrTheDefaults) {
@@ -178,7 +152,9 @@ TEST(ScriptBoundsFrom, TheSettingsOrTheDefaults) {
       {"2000", "256", 2000, 256},
       {"0", "-5", kDefaultScriptTimeoutMs, kDefaultScriptMemoryMb},
       {"soon", "much", kDefaultScriptTimeoutMs, kDefaultScriptMemoryMb},
-      {"1", "16", 1, kMinScriptMemoryMb},  // the helper cannot start in less
+      {"1", "4", 1, kMinScriptMemoryMb},
+      {"1", "3", 1, kDefaultScriptMemoryMb},  // out of the setting's range
+      {"1", "4097", 1, kDefaultScriptMemoryMb},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -188,6 +164,11 @@ TEST(ScriptBoundsFrom, TheSettingsOrTheDefaults) {
     EXPECT_EQ(bounds.timeoutMs, c.timeoutMs) << (c.timeout ? c.timeout : "unset");
     EXPECT_EQ(bounds.maxMemoryMb, c.maxMemoryMb) << (c.memory ? c.memory : "unset");
   }
+}
+
+TEST(ScriptBoundsFrom, TheDefaultsAreTheSettingsDefaults) {
+  EXPECT_EQ(Settings::DefaultOf(keys::kScriptTimeoutMs), QString::number(kDefaultScriptTimeoutMs));
+  EXPECT_EQ(Settings::DefaultOf(keys::kScriptMaxMemoryMb), QString::number(kDefaultScriptMemoryMb));
 }
 
 TEST(ComputeAccToken, EvaluatesTheBlockThatDefinesAcc) {
@@ -207,14 +188,18 @@ TEST(ComputeAccToken, APageThatRedefinesAccOrLeavesGlobalsDoesNotChangeTheNextTo
   const QString next = S("var  g_n = 3;\nfunction  acc() { return (typeof g_left) + (typeof g_x) + g_n; }\n") + end;
   const QString expected = S("undefinedundefined3");
   ASSERT_EQ(ComputeAccToken(next, end).token, expected);
-  const char* const leaving[] = {
-      "var  g_x = 1;\nfunction  acc() { g_left = 1; return 'a'; }\n",
-      "var  g_x = 1;\nfunction  acc() { return 'a'; }\nthis.acc = function() { return 'stale'; };\n",
-      "var  g_x = 1;\nfunction  acc() { g_n = 99; return 'a'; }\n",
+  struct Case {
+    const char* page;
+    const char* token;  // as a browser computes it
   };
-  for (const char* page : leaving) {
-    EXPECT_EQ(ComputeAccToken(S(page) + end, end).token, S("a")) << page;
-    EXPECT_EQ(ComputeAccToken(next, end).token, expected) << page;
+  const Case leaving[] = {
+      {"var  g_x = 1;\nfunction  acc() { g_left = 1; return 'a'; }\n", "a"},
+      {"var  g_x = 1;\nfunction  acc() { return 'a'; }\nthis.acc = function() { return 'b'; };\n", "b"},
+      {"var  g_x = 1;\nfunction  acc() { g_n = 99; return 'a'; }\n", "a"},
+  };
+  for (const Case& c : leaving) {
+    EXPECT_EQ(ComputeAccToken(S(c.page) + end, end).token, S(c.token)) << c.page;
+    EXPECT_EQ(ComputeAccToken(next, end).token, expected) << c.page;
   }
 }
 

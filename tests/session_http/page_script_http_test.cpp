@@ -1,6 +1,7 @@
-// Token scripts that try to hang or exhaust the program, served on a game home
-// page over HTTP: each read ends within the time bound with an empty token,
-// memory stays within its bound, and the next read on the thread is right.
+// Token scripts that try to hang, exhaust or overflow the program, served on a
+// game home page over HTTP: each read ends within the time bound with an empty
+// token (or the right one), the process stays small, and the next read on the
+// thread is right; and a page that replaces built-ins changes no later token.
 #include "demosite/token_script.h"
 #include "platform/settings.h"
 #include "session/page_script.h"
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace vantuo {
 namespace {
@@ -86,28 +90,39 @@ Settings WithScriptTimeout(int timeoutMs) {
   return settings;
 }
 
+QString Repeated(const char* piece, int times) {
+  QString text;
+  for (int i = 0; i < times; ++i) text += QString::fromUtf8(piece);
+  return text;
+}
+
 struct HostileCase {
-  const char* name;
-  const char* script;  // the token script served in place of the real one
+  std::string name;
+  QString script;      // the token script served in place of the real one
+  QString rightToken;  // what it computes when the engine can within its bounds; empty: nothing
 };
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 class HostileTokenScript : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(HostileTokenScript, YieldsAnEmptyTokenWithinTheBoundAndTheNextReadIsRight) {
+TEST_P(HostileTokenScript, YieldsAnEmptyOrTheRightTokenWithinTheBoundAndTheNextReadIsRight) {
   ServedPage page;
   const TestSite site(ServingHomePage(page));
   SiteSession session(ForSite(site.Root()));
   const ScriptBounds bounds = ScriptBoundsFrom(WithScriptTimeout(kTimeoutMs));
 
-  // A run has read sound pages before: its helper is up.
+  // A run has read sound pages before: its engine is made.
   const demo::TokenScript earlier = demo::MakeTokenScript(10);
   page.Set(HomePageWith(earlier.script));
   ASSERT_EQ(ReadHomePage(session, bounds).acc.token, earlier.token);
 
-  page.Set(HomePageWith(QString::fromUtf8(GetParam().script)));
+  page.Set(HomePageWith(GetParam().script));
   const TimedRead hostile = ReadHomePage(session, bounds);
   EXPECT_TRUE(hostile.acc.found);
-  EXPECT_EQ(hostile.acc.token, QString());
+  if (!hostile.acc.token.isEmpty()) {
+    EXPECT_EQ(hostile.acc.token, GetParam().rightToken);
+  }
   EXPECT_LT(hostile.elapsedMs, kReadBoundMs);
 
   const demo::TokenScript real = demo::MakeTokenScript(11);
@@ -116,35 +131,73 @@ TEST_P(HostileTokenScript, YieldsAnEmptyTokenWithinTheBoundAndTheNextReadIsRight
   EXPECT_TRUE(next.acc.found);
   EXPECT_EQ(next.acc.token, real.token);
 
-  // This process never holds what the script allocates; the helpers (reaped
-  // by now if they broke a bound) stay within theirs.
   EXPECT_LT(PeakRssMb(RUSAGE_SELF), 200);
-  EXPECT_LE(PeakRssMb(RUSAGE_CHILDREN), kDefaultScriptMemoryMb);
 }
 
-const HostileCase kHostileCases[] = {
-    {"ResultWhoseTextNeverEnds", "var  g = 1;\nfunction  acc(){ return { toString: function(){ while(true){} } }; }\n"},
-    {"RecursionThatCatchesItsOwnOverflow",
-     "var  g = 1;\nfunction  acc(){ try { return acc(); } catch (e) { return acc(); } }\n"},
-    {"StringDoubling", "var  g = 'x';\nfunction  acc(){ var s = g; while (true) { s = s + s; s.charAt(s.length - 1); } }\n"},
-    {"HugeRepeat", "var  g = 1;\nfunction  acc(){ return \"x\".repeat(1<<29); }\n"},
-    {"EndlessLoop", "var  g = 1;\nfunction  acc(){ while(true){} }\n"},
-};
-INSTANTIATE_TEST_SUITE_P(Served, HostileTokenScript, ::testing::ValuesIn(kHostileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::vector<HostileCase> HostileCases() {
+  const auto s = [](const char* utf8) { return QString::fromUtf8(utf8); };
+  return {
+      {"ResultWhoseTextNeverEnds", s("var  g = 1;\nfunction  acc(){ return { toString: function(){ while(true){} } }; }\n"), {}},
+      {"RecursionThatCatchesItsOwnOverflow",
+       s("var  g = 1;\nfunction  acc(){ try { return acc(); } catch (e) { return acc(); } }\n"), {}},
+      {"StringDoubling", s("var  g = 'x';\nfunction  acc(){ var s = g; while (true) { s = s + s; s.charAt(s.length - 1); } }\n"), {}},
+      {"HugeRepeat", s("var  g = 1;\nfunction  acc(){ return \"x\".repeat(1<<29); }\n"), {}},
+      {"EndlessLoop", s("var  g = 1;\nfunction  acc(){ while(true){} }\n"), {}},
+      {"EndlessLoopThatCatches", s("var  g = 1;\nfunction  acc(){ for (;;) { try { while(true){} } catch (e) {} } }\n"), {}},
+      {"CatastrophicPattern", s("var  g = 'aaaaaaaaaaaaaaaaaaaaaaaaaa';\nfunction  acc(){ return /(a+)+b/.test(g) ? 'b' : 'n'; }\n"),
+       s("n")},
+      {"ManyDeclarations", s("var  g = 1;\n") + [] {
+         QString lines;
+         for (int i = 0; i < 120000; ++i) lines += QStringLiteral("var v%1 = %1;\n").arg(i);
+         return lines;
+       }() + s("function  acc(){ return '' + v119999; }\n"),
+       s("119999")},
+      {"LongSum", s("var  g = 1;\nfunction  acc(){ return 1") + Repeated("+1", 24999) + s("; }\n"), s("25000")},
+      {"NestedElementReads", s("var  g = [[0]];\ng[0][0] = g;\nfunction  acc(){ return g") + Repeated("[0]", 30000) +
+                                 s(" === g ? 'same' : 'other'; }\n"),
+       s("same")},
+      {"DeepParentheses", s("var  g = 1;\nfunction  acc(){ return ") + QString(20000, QLatin1Char('(')) + s("'p'") +
+                              QString(20000, QLatin1Char(')')) + s("; }\n"),
+       s("p")},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Served, HostileTokenScript, ::testing::ValuesIn(HostileCases()),
+                         [](const auto& info) { return info.param.name; });
 
-// The memory bound is the setting: a script that needs some 130 MB computes
-// its token under the default bound and breaks a bound of 128 MB. (The time
+// A page that replaces built-ins and sets globals changes neither the next
+// page's token on the same session nor the first one of the next account.
+TEST(PageScriptIsolation, APageThatReplacesBuiltInsChangesNoLaterToken) {
+  ServedPage page;
+  const TestSite site(ServingHomePage(page));
+  const ScriptBounds bounds = ScriptBoundsFrom(WithScriptTimeout(kTimeoutMs));
+  const demo::TokenScript real = demo::MakeTokenScript(12);
+  SiteSession first(ForSite(site.Root()));
+  page.Set(HomePageWith(real.script));
+  ASSERT_EQ(ReadHomePage(first, bounds).acc.token, real.token);
+
+  page.Set(HomePageWith(QStringLiteral(
+      "var  g_x = 1;\nString.prototype.charCodeAt = function () { return 1; };\nMath.floor = function () { return 2; };\n"
+      "Object.prototype.length = 3;\nvar g_verify = 'forged';\nfunction  acc(){ return 'poisoned'; }\n")));
+  ASSERT_EQ(ReadHomePage(first, bounds).acc.token, QStringLiteral("poisoned"));
+
+  page.Set(HomePageWith(real.script));
+  EXPECT_EQ(ReadHomePage(first, bounds).acc.token, real.token);
+  SiteSession nextAccount(ForSite(site.Root()));
+  EXPECT_EQ(ReadHomePage(nextAccount, bounds).acc.token, real.token);
+}
+
+// The memory bound is the setting: a script that needs some 32 MB computes
+// its token under the default bound and breaks a bound of 16 MB. (The time
 // bound is generous: this is about memory.)
 TEST(PageScriptMemoryBound, IsTheSetting) {
   ServedPage page;
   const TestSite site(ServingHomePage(page));
   SiteSession session(ForSite(site.Root()));
-  page.Set(HomePageWith(QStringLiteral("var  g = 64 * 1024 * 1024;\nfunction  acc(){ return 'x'.repeat(g).length; }\n")));
+  page.Set(HomePageWith(QStringLiteral("var  g = 16 * 1024 * 1024;\nfunction  acc(){ return 'x'.repeat(g).length; }\n")));
 
   Settings settings = WithScriptTimeout(30000);
-  EXPECT_EQ(ReadHomePage(session, ScriptBoundsFrom(settings)).acc.token, QStringLiteral("67108864"));
-  settings.Set(keys::kScriptMaxMemoryMb, QStringLiteral("128"));
+  EXPECT_EQ(ReadHomePage(session, ScriptBoundsFrom(settings)).acc.token, QStringLiteral("16777216"));
+  settings.Set(keys::kScriptMaxMemoryMb, QStringLiteral("16"));
   EXPECT_EQ(ReadHomePage(session, ScriptBoundsFrom(settings)).acc.token, QString());
   EXPECT_LT(PeakRssMb(RUSAGE_SELF), 200);
 }

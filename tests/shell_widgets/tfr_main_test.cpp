@@ -363,10 +363,11 @@ TEST_F(MainWindowTest, CaptionsAndHints) {
   for (const QAction* action : Child<QMenu>("mmSet")->actions()) {
     if (!action->isSeparator()) settingsMenu << action->text() + (action->isEnabled() ? QString() : QStringLiteral("-"));
   }
-  // Windows that are not attached yet stay disabled ("-"), as does the hidden vote item.
+  // Windows that are not attached yet stay disabled ("-"), as do the hidden
+  // vote item and the notice test of a window given no channels to test.
   EXPECT_EQ(settingsMenu.join(QLatin1Char(',')),
             QStringLiteral("保存停车/住房设置(&C),自动运行设置(&S)-,帐户管理(&M)-,朋友买卖白名单(&F)-,优先咬的朋友(&B)-,"
-                           "咬人优先休息的朋友-,咬人保护-,退出程序(&X),投票系统(&V)-"));
+                           "咬人优先休息的朋友-,咬人保护-,测试通知(&T)-,退出程序(&X),投票系统(&V)-"));
   EXPECT_FALSE(MenuItem("mmVote")->isVisible());
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace vantuo {
 namespace {
 
@@ -168,6 +170,36 @@ TEST_F(ContainerFiles, FolderHugeAndMissingFiles) {
   huge.close();
   EXPECT_EQ(LoadAccounts(store), kStorageFailed);
   EXPECT_EQ(store.Snapshot(), before);
+}
+
+// A link in a list's place is neither followed when read nor written
+// through, and a FIFO is refused without waiting for a writer.
+TEST_F(ContainerFiles, LinksAndFifosInAListsPlaceAreRefused) {
+  QTemporaryDir elsewhere;
+  const QString outside = QDir(elsewhere.path()).filePath(S("outside.db"));
+  AccountList accounts;
+  accounts.Append(S("a@x.y"), S("secret"));
+  AccountStore source({elsewhere.path(), kDefaultTeaDelta});
+  ASSERT_EQ(source.Save(accounts), kStorageDone);
+  QFile::rename(source.path(), outside);
+  ASSERT_TRUE(QFile::setPermissions(outside, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  const QByteArray outsideBytes = ReadBytes(outside);
+
+  AccountStore store(Location());
+  ASSERT_TRUE(QFile::link(outside, store.path()));
+  EXPECT_EQ(LoadAccounts(store), kStorageFailed);
+  EXPECT_EQ(store.Snapshot().count(), 0);
+  store.Replace(accounts);
+  EXPECT_EQ(SaveAccounts(store), kStorageFailed);
+  EXPECT_TRUE(QFileInfo(store.path()).isSymLink());
+  EXPECT_EQ(ReadBytes(outside), outsideBytes);
+  EXPECT_EQ(QFileInfo(outside).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+  ASSERT_TRUE(QFile::remove(store.path()));
+
+  ASSERT_EQ(::mkfifo(QFile::encodeName(store.path()).constData(), 0600), 0);
+  EXPECT_EQ(LoadAccounts(store), kStorageFailed);  // a blocking open would never return
+  EXPECT_EQ(SaveAccounts(store), kStorageFailed);
 }
 
 // The size cap holds for valid files too, in both directions: the largest file

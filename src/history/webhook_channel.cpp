@@ -1,4 +1,4 @@
-#include "history/webhook_sink.h"
+#include "history/webhook_channel.h"
 
 #include "session/http_client.h"
 
@@ -16,8 +16,15 @@ constexpr int kConnectTimeoutMs = 5000;
 constexpr int kRequestTimeoutMs = 10000;
 constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
-bool IsAccountNotice(NoticeEvent event) {
-  return event == NoticeEvent::LoginFailures || event == NoticeEvent::AllLoginsFailed;
+QString FailureText(const HttpReply& reply) {
+  switch (reply.failure) {
+    case HttpFailure::None: return {};
+    case HttpFailure::Transfer: return QStringLiteral("no connection or a broken reply");
+    case HttpFailure::TimedOut: return QStringLiteral("no answer within its time");
+    case HttpFailure::ErrorStatus: return QStringLiteral("HTTP status %1").arg(reply.status);
+    case HttpFailure::TooLarge: return QStringLiteral("a reply too large");
+  }
+  return {};
 }
 
 }  // namespace
@@ -40,22 +47,25 @@ QByteArray WebhookJson(const Notice& notice) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-WebhookSink::WebhookSink(QString url, const ClientSettings& client, HistoryStore& store)
-    : url_(url.trimmed()), client_(client), store_(store) {
+WebhookChannel::WebhookChannel(QString url, const ClientSettings& client) : url_(url.trimmed()), client_(client) {
   client_.connectTimeoutMs = std::min(client_.connectTimeoutMs, kConnectTimeoutMs);
   client_.requestTimeoutMs = kRequestTimeoutMs;
   client_.readTimeoutMs = kRequestTimeoutMs;
   client_.maxReplyBytes = kMaxReplyBytes;
 }
 
-void WebhookSink::Deliver(const Notice& notice) {
-  try {
-    if (!IsAccountNotice(notice.event) || !IsUsableWebhook(url_)) return;
-    if (!store_.ClaimWebhook(notice, kWebhookWindowSeconds)) return;
-    HttpClient client(client_);
-    if (client.PostJson(url_.toUtf8(), WebhookJson(notice)).ok()) ++sent_;
-  } catch (...) {
-  }
+ChannelSendResult WebhookChannel::Send(const Notice& notice) {
+  if (!IsUsableWebhook(url_)) return {ChannelSend::Refused, QStringLiteral("notify/webhook is no http or https address")};
+  HttpClient client(client_);
+  const HttpReply& reply = client.PostJson(url_.toUtf8(), WebhookJson(notice));
+  if (reply.ok()) return {ChannelSend::Delivered, QString()};
+  return {ChannelSend::Failed, FailureText(reply)};
+}
+
+std::unique_ptr<NoticeChannel> WebhookChannelFrom(const Settings& settings, const ClientSettings& client) {
+  const QString url = settings.Text(keys::kNotifyWebhook).trimmed();
+  if (url.isEmpty()) return nullptr;
+  return std::make_unique<WebhookChannel>(url, client);
 }
 
 }  // namespace vantuo
