@@ -98,7 +98,7 @@ QString UsageText() {
       "usage: vantuo-cli [--data-dir DIR] [--site URL] [--set group/key=value]... [--pause-scale F]\n"
       "                  [--log-format text|tsv] [--demo] COMMAND\n"
       "  parking [--accounts 0,2,...] [--options DIGITS] [--nickname TEXT]  one automatic parking run\n"
-      "  parking --manual park|ticket|report --email E --password P\n"
+      "  parking --manual park|ticket|report --email E [--password P]\n"
       "  house   [--accounts 0,2,...] [--options DIGITS] [--price-level 1-5]\n"
       "  sell    [--accounts 0,2,...]                    sell the fruit stores\n"
       "  invite  --email E [--password P] [--message TEXT]  invite friends of friends\n"
@@ -109,13 +109,14 @@ QString UsageText() {
       "  status                                          each account's last runs, cash, gains, failed log-ins\n"
       "  history [--days N] [--account E]                the account turns, newest first (7 days by default)\n"
       "  notify  list | test [CHANNEL] | digest [CHANNEL] the notice channels; a test notice or today's digest\n"
-      "  accounts list | add E P | remove E | main E\n"
+      "  accounts list | add E | passwd E | remove E | main E   add and passwd ask for the password\n"
       "  list slave|bite|rest  list | add ID | remove ID\n"
       "  shield  list | add PROTECTED PROTECTOR | remove PROTECTED\n"
       "  settings show | set-parking DIGITS LOOP HOURS | set-house DIGITS LOOP HOURS\n"
+      "  config  check | init                            read back or write vantuo.ini\n"
       "With --demo and no command: a parking run, a house run, a sale, and the first account's friend\n"
-      "approvals and invitations on the built-in demo site. Without --password, invite and approve take\n"
-      "the stored account's.\n");
+      "approvals and invitations on the built-in demo site. Without --password, parking --manual, invite\n"
+      "and approve take the stored account's.\n");
 }
 
 }  // namespace vantuo::cli

@@ -1,6 +1,7 @@
 #include "cli/cli_program.h"
 
 #include "cli/cli_history.h"
+#include "cli/config_command.h"
 #include "cli/console_host.h"
 #include "cli/friends_commands.h"
 #include "cli/history_commands.h"
@@ -153,8 +154,11 @@ bool CliProgram::TakeFolderLock(int* status) {
 
 int CliProgram::Dispatch(const QStringList& command) {
   const QString& name = command.front();
-  if (IsStorageCommand(name)) return RunStorageCommand(command, dataFolder_, settings_, out_, err_);
+  if (IsStorageCommand(name)) {
+    return RunStorageCommand(command, dataFolder_, settings_, out_, err_, ConsolePasswordReader(err_));
+  }
   if (IsHistoryCommand(name)) return RunHistoryCommand(command, dataFolder_, settings_, options_.logFormat, out_, err_);
+  if (IsConfigCommand(name)) return RunConfigCommand(command, settings_, out_, err_);
   if (name == QLatin1String("check-site")) {
     if (command.size() == 1) return RunCheckSite();
     err_ << "vantuo-cli: check-site takes no arguments\n";
@@ -187,10 +191,16 @@ LogFile& CliProgram::PaneLog() {
 }
 
 int CliProgram::RunCheckSite() {
+  const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
+  if (!SiteRootIsSet(client.siteRoot, err_)) return kUsageError;
   ConsoleHost host(out_, options_.logFormat, &PaneLog());
   SystemClock clock;
   const RunContext context(host, clock, settings_, options_.pauseScale);
-  if (CheckSiteReachable(ClientSettingsFrom(settings_, demo_ != nullptr))) return 0;
+  if (CheckSiteReachable(client)) {
+    out_ << "the site answers: " << client.siteRoot << '\n';
+    out_.flush();
+    return 0;
+  }
   context.Log(QStringLiteral("网络链接不正常"), kParkingPane, kRed);
   return 3;
 }

@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kHistoryFailed = 1;
 
-const QString kStatusHeader = QStringLiteral("account\tlast_parking\tlast_house\tcash\tgain_24h\tgain_7d\tfailed_logins");
+const QString kStatusHeader = QStringLiteral(
+    "account\tlast_parking\tlast_parking_outcome\tlast_house\tlast_house_outcome\tcash\tgain_24h\tgain_7d\t"
+    "failed_logins");
 const QString kHistoryHeader = QStringLiteral(
     "start\tend\tkind\taccount\tpass\tlogged_in\tsteps\tcash_before\tcash_after\tgained\trequests\toutcome\treason");
 
@@ -50,18 +52,26 @@ QString Number(const std::optional<qint64>& value) { return value ? QString::num
 QString Signed(qint64 value) { return value > 0 ? QLatin1Char('+') + QString::number(value) : QString::number(value); }
 
 QString LastTurnText(const std::optional<LastTurn>& last, LogFormat format) {
-  if (!last) return format == LogFormat::Tsv ? QString() : QStringLiteral("-");
+  if (!last) return QStringLiteral("-");
   return Time(last->at, format) + QLatin1Char(' ') + last->outcome;
 }
 
+// tsv: the time and the outcome, each in its own column (both empty without a turn).
+QStringList LastTurnFields(const std::optional<LastTurn>& last) {
+  if (!last) return {QString(), QString()};
+  return {IsoUtc(last->at), last->outcome};
+}
+
 QString StatusLine(const AccountStatus& status, LogFormat format) {
-  const QString parking = LastTurnText(status.LastOf(RunKind::Parking), format);
-  const QString house = LastTurnText(status.LastOf(RunKind::House), format);
   if (format == LogFormat::Tsv) {
-    return QStringList{TsvField(status.email), parking, house, Number(status.cash), QString::number(status.gain24h),
-                       QString::number(status.gain7d), QString::number(status.failedLogins)}
+    return (QStringList{TsvField(status.email)} + LastTurnFields(status.LastOf(RunKind::Parking)) +
+            LastTurnFields(status.LastOf(RunKind::House)) +
+            QStringList{Number(status.cash), QString::number(status.gain24h), QString::number(status.gain7d),
+                        QString::number(status.failedLogins)})
         .join(QLatin1Char('\t'));
   }
+  const QString parking = LastTurnText(status.LastOf(RunKind::Parking), format);
+  const QString house = LastTurnText(status.LastOf(RunKind::House), format);
   return status.email + QStringLiteral("  parking: ") + parking + QStringLiteral("  house: ") + house +
          QStringLiteral("  cash: ") + (status.cash ? QString::number(*status.cash) : QStringLiteral("-")) +
          QStringLiteral("  24h: ") + Signed(status.gain24h) + QStringLiteral("  7d: ") + Signed(status.gain7d) +
@@ -167,13 +177,18 @@ int ShowHistory(const QStringList& arguments, LogFormat format, QTextStream& out
   const std::unique_ptr<HistoryConnection> connection = Connect(store, &failed);
   if (failed) return CannotRead(err);
   if (format == LogFormat::Tsv) out << kHistoryHeader << '\n';
+  qint64 shown = 0;
   if (connection) {
     const qint64 since = QDateTime::currentSecsSinceEpoch() - days * kSecondsPerDay;
-    const bool read =
-        ReadTurns(connection->db(), since, account, [&](const TurnRow& row) { out << TurnLine(row, format) << '\n'; });
+    const bool read = ReadTurns(connection->db(), since, account, [&](const TurnRow& row) {
+      out << TurnLine(row, format) << '\n';
+      ++shown;
+    });
     out.flush();
     if (!read) return CannotRead(err);
   }
+  // In tsv the header alone says it: a script reads no row as a turn.
+  if (shown == 0 && format == LogFormat::Text) out << "no turns\n";
   out.flush();
   return kRan;
 }

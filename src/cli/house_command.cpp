@@ -73,6 +73,7 @@ int RunHouseCommand(const QStringList& words, RunContext& context, const ClientS
     if (!level) return Usage(err, QStringLiteral("--price-level takes a number from 1 to 5"));
     options.stealPriceLevel = *level;
   }
+  if (!SiteRootIsSet(client.siteRoot, err)) return kUsageError;
   context.host().SetOptions(options);
 
   RunCycle(RunKind::House, context, client, games, accounts);

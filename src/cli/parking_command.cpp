@@ -42,7 +42,7 @@ std::optional<QString> ParseRequest(const QStringList& arguments, ParkingRequest
     return QStringLiteral("--accounts, --options and --nickname do not go with --manual");
   }
   if (!manual && (request.email || request.password)) return QStringLiteral("--email and --password need --manual");
-  if (manual && (!request.email || !request.password)) return QStringLiteral("--manual needs --email and --password");
+  if (manual && !request.email) return QStringLiteral("--manual needs --email");
   return std::nullopt;
 }
 
@@ -64,7 +64,7 @@ int Usage(QTextStream& err, const QString& message) {
 QString ParkingUsage() {
   return QStringLiteral(
       "usage: vantuo-cli parking [--accounts 0,2,...] [--options DIGITS] [--nickname TEXT]\n"
-      "       vantuo-cli parking --manual park|ticket|report --email E --password P");
+      "       vantuo-cli parking --manual park|ticket|report --email E [--password P]");
 }
 
 int RunParkingCommand(const QStringList& words, RunContext& context, const ClientSettings& client,
@@ -79,7 +79,9 @@ int RunParkingCommand(const QStringList& words, RunContext& context, const Clien
     options.runMode = RunMode::Manual;
     options.manualAction = *action;
     options.manualEmail = request.email->trimmed();
-    options.manualPassword = *request.password;
+    const std::optional<QString> password = request.password ? request.password : StoredPassword(accounts, *request.email);
+    if (!password) return Usage(err, QStringLiteral("no stored account has the e-mail of --email; give --password"));
+    options.manualPassword = *password;
   } else {
     options.runMode = RunMode::Automatic;
     const std::optional<QVector<bool>> accountTicks =
@@ -95,6 +97,7 @@ int RunParkingCommand(const QStringList& words, RunContext& context, const Clien
     }
     if (request.nickname) options.slaveNickname = *request.nickname;
   }
+  if (!SiteRootIsSet(client.siteRoot, err)) return kUsageError;
   context.host().SetOptions(options);
 
   RunCycle(RunKind::Parking, context, client, games, accounts);

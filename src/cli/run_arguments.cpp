@@ -1,5 +1,7 @@
 #include "cli/run_arguments.h"
 
+#include "session/scraping.h"
+
 namespace vantuo::cli {
 namespace {
 
@@ -38,6 +40,22 @@ std::optional<QVector<bool>> AccountTicks(const QString& indices, qsizetype coun
     ticks[index] = true;
   }
   return ticks;
+}
+
+bool SiteRootIsSet(const QString& siteRoot, QTextStream& err) {
+  if (!siteRoot.trimmed().isEmpty()) return true;
+  err << "vantuo-cli: site/root is not set: give --site URL, or write root=URL in [site] of vantuo.ini "
+         "(vantuo-cli config init writes one)\n";
+  err.flush();
+  return false;
+}
+
+std::optional<QString> StoredPassword(const AccountList& accounts, const QString& email) {
+  const QString wanted = TrimSpacesAndControls(email);
+  for (qsizetype i = 0; i < accounts.count(); ++i) {
+    if (TrimSpacesAndControls(accounts.emails.at(i)) == wanted) return accounts.passwords.value(i);
+  }
+  return std::nullopt;
 }
 
 std::optional<QVector<bool>> OptionTicks(const QString& digits, qsizetype optionCount) {

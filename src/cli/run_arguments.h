@@ -1,8 +1,11 @@
 #pragma once
 
+#include "storage/records.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 #include <QVector>
 
 #include <optional>
@@ -26,6 +29,15 @@ std::optional<QString> OptionValue(const QHash<QString, QString>& values, const 
 // "0,2" → ticks over count accounts (an empty text ticks none); nothing when an
 // index is not one of them.
 std::optional<QVector<bool>> AccountTicks(const QString& indices, qsizetype count);
+
+// Whether the site's address is set; when it is not, says so on err ("site/root
+// is not set" and where to set it): a command that needs the site then ends
+// with kUsageError before it starts anything.
+bool SiteRootIsSet(const QString& siteRoot, QTextStream& err);
+
+// The password of the first stored account with this e-mail (compared as the
+// account list compares them), nothing when no account has it.
+std::optional<QString> StoredPassword(const AccountList& accounts, const QString& email);
 
 // "1011..." → one tick per option over optionCount options, at most 20 digits;
 // nothing for any character other than 0 or 1.

@@ -29,6 +29,7 @@ int RunSellCommand(const QStringList& words, RunContext& context, const ClientSe
   const std::optional<QVector<bool>> ticks =
       indices ? AccountTicks(*indices, accounts.count()) : QVector<bool>(accounts.count(), true);
   if (!ticks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
+  if (!SiteRootIsSet(client.siteRoot, err)) return kUsageError;
 
   JobRequest request;
   request.client = client;

@@ -2,6 +2,7 @@
 
 #include "cli/cli_history.h"
 #include "cli/cycle_service.h"
+#include "cli/run_arguments.h"
 #include "cli/stop_signals.h"
 #include "logs/log_file.h"
 #include "schedule/qt_scheduler_timer.h"
@@ -15,9 +16,7 @@
 namespace vantuo::cli {
 namespace {
 
-constexpr int kRan = 0;
 constexpr int kFileError = 1;
-constexpr int kUsageError = 2;
 constexpr int kSiteDown = 3;
 
 int Usage(QTextStream& err, const QString& message) {
@@ -76,6 +75,7 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   if (const std::optional<QString> error = ParseRunRequest(words.mid(1), request)) {
     return Usage(setup.err, QStringLiteral("run: ") + *error);
   }
+  if (!SiteRootIsSet(setup.client.siteRoot, setup.err)) return kUsageError;
   {
     AccountStore accounts(StorageLocation::InFolder(setup.dataFolder, setup.settings));
     if (accounts.Load() == kStorageFailed) {

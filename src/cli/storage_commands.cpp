@@ -15,7 +15,9 @@ constexpr int kRan = 0;
 constexpr int kStoreFailed = 1;
 constexpr int kRefused = 2;
 
-const QString kAccountsUsage = QStringLiteral("accounts list | add EMAIL PASSWORD | remove EMAIL | main EMAIL");
+const QString kAccountsUsage = QStringLiteral(
+    "accounts list | add EMAIL [--password-stdin | --password P] | passwd EMAIL [--password-stdin | --password P] "
+    "| remove EMAIL | main EMAIL");
 const QString kListUsage = QStringLiteral("list slave|bite|rest list | add ID | remove ID");
 const QString kShieldUsage = QStringLiteral("shield list | add PROTECTED PROTECTOR | remove PROTECTED");
 const QString kSettingsUsage =
@@ -25,13 +27,19 @@ QString Word(const char* text) { return QString::fromLatin1(text); }
 
 class Command {
  public:
-  Command(QStringList args, StorageLocation location, QTextStream& out, QTextStream& err)
-      : args_(std::move(args)), location_(std::move(location)), out_(out), err_(err) {}
+  Command(QStringList args, StorageLocation location, QTextStream& out, QTextStream& err,
+          const PasswordReader& readPassword)
+      : args_(std::move(args)), location_(std::move(location)), out_(out), err_(err), readPassword_(readPassword) {}
 
   bool Is(const char* verb, qsizetype argumentCount) const {
     return args_.value(0) == Word(verb) && args_.size() == argumentCount + 1;
   }
   QString Arg(qsizetype index) const { return args_.value(index); }  // 1: the first after the verb
+  qsizetype ArgumentCount() const { return args_.size() - 1; }
+  bool IsVerb(const char* verb) const { return args_.value(0) == Word(verb); }
+  std::optional<QString> ReadPassword(PasswordSource source, const QString& email) const {
+    return readPassword_(source, email);
+  }
   const StorageLocation& location() const { return location_; }
 
   void Print(const QString& line) { out_ << line << QLatin1Char('\n'); }
@@ -63,6 +71,7 @@ class Command {
   const StorageLocation location_;
   QTextStream& out_;
   QTextStream& err_;
+  const PasswordReader& readPassword_;
 };
 
 int Refused(Command& command, AccountEdit result) { return command.Refuse(AccountEditMessage(result)); }
@@ -77,14 +86,51 @@ int EditAndSave(Command& command, Store& store, Edit&& edit) {
   return result == decltype(result)::Done ? command.Save(store) : Refused(command, result);
 }
 
+// The password of "add EMAIL ..." or "passwd EMAIL ...": after the e-mail
+// nothing (asked on the terminal, or one line of standard input),
+// "--password-stdin", "--password P", or (add only, as before) P alone.
+// Nothing, with the reason told, when the words are wrong or no password came.
+std::optional<QString> PasswordOf(Command& command, bool positionalAllowed) {
+  const QString email = command.Arg(1).trimmed();
+  const qsizetype count = command.ArgumentCount();
+  std::optional<QString> password;
+  if (count == 1) {
+    password = command.ReadPassword(PasswordSource::TerminalOrStdin, email);
+  } else if (count == 2 && command.Arg(2) == Word("--password-stdin")) {
+    password = command.ReadPassword(PasswordSource::Stdin, email);
+  } else if (count == 3 && command.Arg(2) == Word("--password")) {
+    return command.Arg(3);
+  } else if (count == 2 && positionalAllowed && !command.Arg(2).startsWith(Word("--"))) {
+    return command.Arg(2);
+  } else {
+    command.Usage(kAccountsUsage);
+    return std::nullopt;
+  }
+  if (!password) command.Refuse(QStringLiteral("vantuo-cli: no password given (an empty line or none)"));
+  return password;
+}
+
 int AddAccountCommand(Command& command, AccountStore& store) {
   const QString email = command.Arg(1);
-  const QString password = command.Arg(2);
-  // Refused before the file is read when the entry itself is wrong.
+  // Refused before anything is asked or read when the e-mail itself is wrong.
+  if (email.trimmed().isEmpty()) return Refused(command, AccountEdit::Incomplete);
+  const std::optional<QString> password = PasswordOf(command, true);
+  if (!password) return kRefused;
   AccountList probe;
-  const AccountEdit entry = AddAccount(probe, email, password);
+  const AccountEdit entry = AddAccount(probe, email, *password);
   if (entry != AccountEdit::Done) return Refused(command, entry);
-  return EditAndSave(command, store, [&](AccountList& accounts) { return AddAccount(accounts, email, password); });
+  return EditAndSave(command, store, [&](AccountList& accounts) { return AddAccount(accounts, email, *password); });
+}
+
+// The account must be there before a password is asked for.
+int ChangePasswordCommand(Command& command, AccountStore& store) {
+  const QString email = command.Arg(1).trimmed();
+  if (!command.Load(store)) return kStoreFailed;
+  if (!store.Snapshot().emails.contains(email)) return Refused(command, AccountEdit::NotFound);
+  const std::optional<QString> password = PasswordOf(command, false);
+  if (!password) return kRefused;
+  return EditAndSave(command, store,
+                     [&](AccountList& accounts) { return ChangePassword(accounts, email, *password); });
 }
 
 int MakeMainAccountCommand(Command& command, AccountStore& store) {
@@ -103,7 +149,9 @@ int RunAccounts(Command& command) {
     for (const QString& email : store.Snapshot().emails) command.Print(email);
     return kRan;
   }
-  if (command.Is("add", 2)) return AddAccountCommand(command, store);
+  const bool withPassword = command.ArgumentCount() >= 1 && command.ArgumentCount() <= 3;
+  if (command.IsVerb("add") && withPassword) return AddAccountCommand(command, store);
+  if (command.IsVerb("passwd") && withPassword) return ChangePasswordCommand(command, store);
   if (command.Is("remove", 1)) {
     const QString email = command.Arg(1).trimmed();
     return EditAndSave(command, store, [&](AccountList& accounts) { return RemoveAccount(accounts, email); });
@@ -128,8 +176,9 @@ int RunIdList(Command& command) {
   return command.Usage(kListUsage);
 }
 
-int RunList(const QStringList& words, const StorageLocation& location, QTextStream& out, QTextStream& err) {
-  Command command(words.mid(2), location, out, err);
+int RunList(const QStringList& words, const StorageLocation& location, QTextStream& out, QTextStream& err,
+            const PasswordReader& readPassword) {
+  Command command(words.mid(2), location, out, err, readPassword);
   const QString which = words.value(1);
   if (which == Word("slave")) return RunIdList<SlaveWhitelistFile>(command);
   if (which == Word("bite")) return RunIdList<BitePriorityFile>(command);
@@ -223,10 +272,11 @@ int RunSettingsCommand(Command& command) {
   return command.Usage(kSettingsUsage);
 }
 
-int Dispatch(const QStringList& words, const StorageLocation& location, QTextStream& out, QTextStream& err) {
+int Dispatch(const QStringList& words, const StorageLocation& location, QTextStream& out, QTextStream& err,
+             const PasswordReader& readPassword) {
   const QString name = words.value(0);
-  if (name == Word("list")) return RunList(words, location, out, err);
-  Command command(words.mid(1), location, out, err);
+  if (name == Word("list")) return RunList(words, location, out, err, readPassword);
+  Command command(words.mid(1), location, out, err, readPassword);
   if (name == Word("accounts")) return RunAccounts(command);
   if (name == Word("shield")) return RunShield(command);
   return RunSettingsCommand(command);
@@ -245,7 +295,7 @@ bool IsStorageListing(const QStringList& words) {
 }
 
 int RunStorageCommand(const QStringList& words, const QString& dataFolder, const Settings& settings,
-                      QTextStream& out, QTextStream& err) {
+                      QTextStream& out, QTextStream& err, const PasswordReader& readPassword) {
   int status = kRefused;
   if (!IsStorageCommand(words.value(0))) {
     err << QStringLiteral("not a storage command: ") << words.value(0) << QLatin1Char('\n');
@@ -253,7 +303,7 @@ int RunStorageCommand(const QStringList& words, const QString& dataFolder, const
     err << QStringLiteral("cannot use the data folder ") << dataFolder << QLatin1Char('\n');
     status = kStoreFailed;
   } else {
-    status = Dispatch(words, StorageLocation::InFolder(dataFolder, settings), out, err);
+    status = Dispatch(words, StorageLocation::InFolder(dataFolder, settings), out, err, readPassword);
   }
   out.flush();
   err.flush();

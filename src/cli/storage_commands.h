@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/password_input.h"
 #include "platform/settings.h"
 
 #include <QString>
@@ -9,7 +10,8 @@
 namespace vantuo::cli {
 
 // The commands that show and edit the stored lists and the saved run settings:
-//   accounts list | add EMAIL PASSWORD | remove EMAIL | main EMAIL
+//   accounts list | add EMAIL [--password-stdin | --password P | P] | passwd EMAIL [--password-stdin |
+//            --password P] | remove EMAIL | main EMAIL
 //   list slave|bite|rest list | add ID | remove ID
 //   shield list | add PROTECTED PROTECTOR | remove PROTECTED
 //   settings show | set-parking DIGITS LOOP HOURS | set-house DIGITS LOOP HOURS
@@ -20,10 +22,11 @@ bool IsStorageCommand(const QString& name);
 bool IsStorageListing(const QStringList& words);
 
 // words: the command and its arguments. Listings go to out, one item per line
-// in stored order (never a password). Exit status: 0 ran; 2 a usage error or a
+// in stored order (never a password). readPassword asks for the password of
+// "add" and "passwd" when the command line does not hold it. Exit status: 0 ran; 2 a usage error or a
 // refused entry, with one line on err; 1 the data folder or a stored file could
 // not be read or written.
 int RunStorageCommand(const QStringList& words, const QString& dataFolder, const Settings& settings,
-                      QTextStream& out, QTextStream& err);
+                      QTextStream& out, QTextStream& err, const PasswordReader& readPassword);
 
 }  // namespace vantuo::cli

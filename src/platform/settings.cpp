@@ -1,15 +1,16 @@
 #include "platform/settings.h"
 
 #include "platform/data_file.h"
+#include "platform/settings_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <span>
 #include <limits>
 
 namespace vantuo {
@@ -19,10 +20,14 @@ namespace {
 constexpr qint64 kLargestInt = std::numeric_limits<int>::max();
 constexpr qint64 kLargestUnsigned32 = std::numeric_limits<quint32>::max();
 
-SettingEntry TextSetting(const QString& key) { return {key, SettingKind::Text, QString()}; }
+SettingEntry TextSetting(const QString& key, const char* meaning = "",
+                         SettingShape shape = SettingShape::Single) {
+  return {key, SettingKind::Text, QString(), 0, 0, QString::fromUtf8(meaning), shape};
+}
 
-SettingEntry NumberSetting(const QString& key, const char* defaultValue, qint64 min, qint64 max) {
-  return {key, SettingKind::Number, QString::fromLatin1(defaultValue), min, max};
+SettingEntry NumberSetting(const QString& key, const char* defaultValue, qint64 min, qint64 max,
+                           const char* meaning = "") {
+  return {key, SettingKind::Number, QString::fromLatin1(defaultValue), min, max, QString::fromUtf8(meaning)};
 }
 
 // A value of the setting's kind and range, or nothing.
@@ -36,16 +41,38 @@ std::optional<qint64> ValueWithinRange(const SettingEntry& entry, const QString&
 // Empty texts throughout: a channel's own defaults (its service's address, its
 // format) live with the channel.
 void AppendNotifyChannelSettings(QVector<SettingEntry>& known) {
-  static const char* const httpKeys[] = {"enabled", "url", "token", "secret", "chat_id", "headers", "template",
-                                         "format"};
-  static const char* const emailKeys[] = {"enabled", "server", "security", "user", "password", "from", "to",
-                                          "template"};
+  struct Key {
+    const char* key;
+    const char* meaning;
+  };
+  static const Key httpKeys[] = {
+      {"enabled", "1 on, 0 off; empty: on once the channel has what it needs"},
+      {"url", "the service's address or the robot's; empty: the service's public one"},
+      {"token", "the key, token or device key of the service (a secret)"},
+      {"secret", "the signing secret of a DingTalk or Feishu robot"},
+      {"chat_id", "the Telegram chat"},
+      {"headers", "generic: \"Name: value\" lines added to the request (\\n between them)"},
+      {"template", "the message, with fields such as {reason} and {account}; empty: the channel's own"},
+      {"format", "generic: json, form or text"},
+  };
+  static const Key emailKeys[] = {
+      {"enabled", "1 on, 0 off; empty: on once server, from and to are set"},
+      {"server", "the SMTP server"},
+      {"security", "starttls (the default), tls or none"},
+      {"user", "the SMTP log-in"},
+      {"password", "the SMTP password (a secret)"},
+      {"from", "the sender's address"},
+      {"to", "the recipients, separated by , or ;"},
+      {"template", "the message, with fields such as {reason} and {account}; empty: the summary"},
+  };
   for (const QString& channel : NotifyChannelNames()) {
-    if (channel == QLatin1String("email")) {
-      for (const char* key : emailKeys) known.append(TextSetting(keys::NotifyChannelKey(channel, QLatin1String(key))));
-      known.append(NumberSetting(keys::NotifyChannelKey(channel, QStringLiteral("port")), "0", 0, 65535));
-    } else {
-      for (const char* key : httpKeys) known.append(TextSetting(keys::NotifyChannelKey(channel, QLatin1String(key))));
+    const bool email = channel == QLatin1String("email");
+    for (const Key& key : email ? std::span<const Key>(emailKeys) : std::span<const Key>(httpKeys)) {
+      known.append(TextSetting(keys::NotifyChannelKey(channel, QLatin1String(key.key)), key.meaning));
+    }
+    if (email) {
+      known.append(NumberSetting(keys::NotifyChannelKey(channel, QStringLiteral("port")), "0", 0, 65535,
+                                 "the SMTP port; 0: 587, 465 or 25 by security"));
     }
   }
 }
@@ -68,30 +95,43 @@ const QStringList& NotifyChannelNames() {
 
 const QVector<SettingEntry>& KnownSettings() {
   static const QVector<SettingEntry> known = {
-      TextSetting(keys::kSiteRoot),
-      NumberSetting(keys::kConnectTimeoutMs, "15000", 1, kLargestInt),
-      NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt),
-      NumberSetting(keys::kMaxReplyBytes, "16777216", 1, kLargestInt),
-      NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt),
-      NumberSetting(keys::kScriptMaxMemoryMb, "64", 4, 4096),  // the script engine's heap: session/page_script.h
-      TextSetting(keys::kMakerSite),
-      TextSetting(keys::kMakerHome),
-      TextSetting(keys::kMakerAccounts),
-      TextSetting(keys::kCompanionMarker),
-      TextSetting(keys::kClockServer),
-      TextSetting(keys::kCounterHost),
-      TextSetting(keys::kCounterI),
-      TextSetting(keys::kCounterC),
-      TextSetting(keys::kTicketExemptNames),
-      {keys::kStorageDelta, SettingKind::Unsigned32, QStringLiteral("0x9E3779B9"), 0, kLargestUnsigned32},
-      TextSetting(keys::kNotifyWebhook),
-      {keys::kNotifyRetryS, SettingKind::Text, QStringLiteral("60,300,1800")},
-      NumberSetting(keys::kNotifySiteDownAfterS, "1800", 1, kLargestInt),
-      NumberSetting(keys::kLogKeepDays, "14", 1, 36500),  // today included
-      NumberSetting(keys::kNotifyFailures, "1", 0, 1),
-      NumberSetting(keys::kNotifyRunSummary, "0", 0, 1),
-      NumberSetting(keys::kNotifyDailyDigest, "0", 0, 1),
-      {keys::kNotifyDigestTime, SettingKind::Text, QStringLiteral("21:00")},
+      TextSetting(keys::kSiteRoot, "the site's address, e.g. http://127.0.0.1:8080; --site sets it too"),
+      NumberSetting(keys::kConnectTimeoutMs, "15000", 1, kLargestInt, "connect time-out of every request, in ms"),
+      NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt,
+                    "the whole of one request, whatever the site trickles, in ms"),
+      NumberSetting(keys::kMaxReplyBytes, "16777216", 1, kLargestInt, "a longer reply body is a failed request"),
+      NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt,
+                    "bound on one evaluation of a page's script, in ms; past it the token is empty"),
+      NumberSetting(keys::kScriptMaxMemoryMb, "64", 4, 4096,  // the script engine's heap: session/page_script.h
+                    "bound on the heap of the page-script engine, in MB"),
+      TextSetting(keys::kMakerSite, "the maker's site (/ver.aspx, /sms.aspx): a host, host:port or a base URL; "
+                                    "empty: off"),
+      TextSetting(keys::kMakerHome, "the maker's home page (帮助, and the link of a notice without one)"),
+      TextSetting(keys::kMakerAccounts, "the maker's accounts, separated by \";\"", SettingShape::SemicolonList),
+      TextSetting(keys::kCompanionMarker, "the word passed first to the companion programs"),
+      TextSetting(keys::kClockServer, "a daytime server (RFC 867), host or host:port; empty: the local clock"),
+      TextSetting(keys::kCounterHost, "the hit counter told of every finished run: a host, host:port or a base "
+                                      "URL; empty: off"),
+      TextSetting(keys::kCounterI, "the hit counter's first identifier"),
+      TextSetting(keys::kCounterC, "the hit counter's second identifier"),
+      TextSetting(keys::kTicketExemptNames, ";name1;name2; - owners whose cars are never ticketed",
+                  SettingShape::FramedSemicolonList),
+      {keys::kStorageDelta, SettingKind::Unsigned32, QStringLiteral("0x9E3779B9"), 0, kLargestUnsigned32,
+       QStringLiteral("the cipher constant of the stored files (a 32-bit value)")},
+      TextSetting(keys::kNotifyWebhook, "the generic notice channel's address when notify/generic/url is empty"),
+      {keys::kNotifyRetryS, SettingKind::Text, QStringLiteral("60,300,1800"), 0, 0,
+       QStringLiteral("seconds before each further delivery attempt of a notice; the last one repeats")},
+      NumberSetting(keys::kNotifySiteDownAfterS, "1800", 1, kLargestInt,
+                    "seconds without an answer from the site before the site-unreachable notice"),
+      NumberSetting(keys::kLogKeepDays, "14", 1, 36500,  // today included
+                    "days of log files kept in logs/, today included"),
+      NumberSetting(keys::kNotifyFailures, "1", 0, 1, "1: the failure notices go through the notice channels"),
+      NumberSetting(keys::kNotifyRunSummary, "0", 0, 1,
+                    "1: a summary through the notice channels after each parking or house run"),
+      NumberSetting(keys::kNotifyDailyDigest, "0", 0, 1,
+                    "1: the day's digest through the notice channels at notify/digest_time"),
+      {keys::kNotifyDigestTime, SettingKind::Text, QStringLiteral("21:00"), 0, 0,
+       QStringLiteral("the local time of the daily digest, HH:mm")},
   };
   static const QVector<SettingEntry> withChannels = [] {
     QVector<SettingEntry> all = known;
@@ -139,19 +179,26 @@ SettingCheck CheckSetting(const QString& key, const QString& value) {
   return ValueWithinRange(*entry, value) ? SettingCheck::Valid : SettingCheck::OutOfRange;
 }
 
-// QSettings opens the file itself: the name is looked at before and after,
-// and what it read counts only when the name meant the same regular file all
-// along.
+// QSettings is no longer what reads the file, but the rule stays: the name
+// is looked at before and after, and what was read counts only when the name
+// meant the same regular file all along. An unreadable file gives the
+// defaults, as a missing one does; `config check` tells the user.
 Settings::Settings(const QString& iniPath) : iniPath_(iniPath) {
   const DataFileLook before = LookAtDataFile(iniPath);
   if (before.kind == DataFileKind::Missing) return;
   fileRefused_ = before.kind != DataFileKind::Regular;
   if (fileRefused_) return;
-  const QSettings ini(iniPath, QSettings::IniFormat);
+  const std::optional<SettingsFileText> file = ReadSettingsFile(iniPath);
   const DataFileLook after = LookAtDataFile(iniPath);
   fileRefused_ = after.kind != DataFileKind::Regular || after.identity != before.identity;
-  if (fileRefused_) return;
-  for (const QString& key : ini.allKeys()) fileValues_.insert(key, ini.value(key).toString());
+  if (fileRefused_ || !file) return;
+  for (const SettingsFileEntry& entry : file->entries) fileValues_.insert(entry.key, entry.value);
+}
+
+std::optional<QString> Settings::FileValue(const QString& key) const {
+  const auto it = fileValues_.constFind(key);
+  if (it == fileValues_.cend()) return std::nullopt;
+  return *it;
 }
 
 bool Settings::Override(const QString& assignment) {

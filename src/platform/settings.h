@@ -14,12 +14,19 @@ namespace vantuo {
 // hexadecimal; a number of a setting is only taken within its range.
 enum class SettingKind { Text, Number, Unsigned32 };
 
+// How a text setting is read: as one value, or as a list of values separated
+// by ";" (";a;b;" when the list is framed by ";" too, as the exempt names are:
+// each name is looked for as ";name;").
+enum class SettingShape { Single, SemicolonList, FramedSemicolonList };
+
 struct SettingEntry {
   QString key;  // "group/key"
   SettingKind kind;
   QString defaultValue;
   qint64 min = 0;  // numbers only, both ends included
   qint64 max = 0;
+  QString meaning;  // one line for the sample file and `config check`
+  SettingShape shape = SettingShape::Single;
 };
 
 // Every setting the program knows, with its kind, default and range: the one
@@ -59,6 +66,9 @@ class Settings {
 
   QString iniPath() const { return iniPath_; }
   bool FileRefused() const { return fileRefused_; }
+  // The value vantuo.ini gives key (the last line of it); nothing when the
+  // file does not set it.
+  std::optional<QString> FileValue(const QString& key) const;
 
   static QString DefaultOf(const QString& key);
 

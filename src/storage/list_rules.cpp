@@ -130,4 +130,17 @@ AccountEdit MakeMainAccount(AccountList& accounts, const QString& email) {
   return AccountEdit::Done;
 }
 
+AccountEdit ChangePassword(AccountList& accounts, const QString& email, const QString& password) {
+  const QString trimmed = email.trimmed();
+  if (trimmed.isEmpty() || password.isEmpty()) return AccountEdit::Incomplete;
+  if (!FitsAccountRecord(trimmed, password)) return AccountEdit::BadInput;
+  bool any = false;
+  for (qsizetype i = 0; i < accounts.count(); ++i) {
+    if (accounts.emails.at(i) != trimmed) continue;
+    accounts.passwords[i] = password;
+    any = true;
+  }
+  return any ? AccountEdit::Done : AccountEdit::NotFound;
+}
+
 }  // namespace vantuo

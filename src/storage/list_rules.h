@@ -59,5 +59,7 @@ AccountEdit AddAccount(AccountList& accounts, const QString& email, const QStrin
 AccountEdit RemoveAccount(AccountList& accounts, const QString& email);
 // Moves the account to the front, the others keeping their order.
 AccountEdit MakeMainAccount(AccountList& accounts, const QString& email);
+// Gives every entry of the account (email trimmed) the new password, as typed.
+AccountEdit ChangePassword(AccountList& accounts, const QString& email, const QString& password);
 
 }  // namespace vantuo

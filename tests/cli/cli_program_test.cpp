@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -34,7 +36,10 @@ TEST(CliProgram, ExitStatusOfUsageErrorsAndHelp) {
 }
 
 TEST(CliProgram, CheckSiteAnswersOnTheDemoSiteAndFailsRedWithoutASite) {
-  EXPECT_EQ(RunCli({QStringLiteral("--demo"), QStringLiteral("check-site")}).exitCode, 0);
+  const Outcome up = RunCli({QStringLiteral("--demo"), QStringLiteral("check-site")});
+  EXPECT_EQ(up.exitCode, 0);
+  static const QRegularExpression answers(QStringLiteral("^the site answers: http://127\\.0\\.0\\.1:\\d+\n$"));
+  EXPECT_TRUE(answers.match(up.out).hasMatch()) << up.out.toStdString();
 
   QTemporaryDir data;
   // Port 9 on loopback: nothing listens there.
@@ -45,8 +50,38 @@ TEST(CliProgram, CheckSiteAnswersOnTheDemoSiteAndFailsRedWithoutASite) {
   EXPECT_TRUE(down.out.contains(QStringLiteral("append\t0\t255\t"))) << down.out.toStdString();
   EXPECT_TRUE(down.out.contains(QStringLiteral("]网络链接不正常")));
 
-  const Outcome unset = RunCli({QStringLiteral("--data-dir"), data.path(), QStringLiteral("check-site")});
-  EXPECT_EQ(unset.exitCode, 3);
+}
+
+// Every command that needs the site says so when site/root is not set, before
+// it logs anything in or writes anything; run too, at its start.
+TEST(CliProgram, CommandsThatNeedTheSiteSayWhenSiteRootIsNotSet) {
+  const QStringList commands[] = {
+      {QStringLiteral("check-site")},
+      {QStringLiteral("parking")},
+      {QStringLiteral("parking"), QStringLiteral("--manual"), QStringLiteral("park"), QStringLiteral("--email"),
+       QStringLiteral("a@b.c"), QStringLiteral("--password"), QStringLiteral("pw")},
+      {QStringLiteral("house")},
+      {QStringLiteral("sell")},
+      {QStringLiteral("invite"), QStringLiteral("--email"), QStringLiteral("a@b.c"), QStringLiteral("--password"),
+       QStringLiteral("pw")},
+      {QStringLiteral("approve"), QStringLiteral("--email"), QStringLiteral("a@b.c"), QStringLiteral("--password"),
+       QStringLiteral("pw")},
+      {QStringLiteral("run"), QStringLiteral("--once")},
+  };
+  for (const QStringList& command : commands) {
+    QTemporaryDir data;
+    QFile ini(data.filePath(QStringLiteral("vantuo.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[site]\nrooot=http://127.0.0.1:9\n");  // a typo: the root stays unset
+    ini.close();
+    const Outcome unset = RunCli(QStringList{QStringLiteral("--data-dir"), data.path()} + command);
+    const std::string name = command.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(unset.exitCode, 2) << name;
+    EXPECT_TRUE(unset.err.startsWith(QStringLiteral("vantuo-cli: site/root is not set"))) << name << unset.err.toStdString();
+    EXPECT_TRUE(unset.out.isEmpty()) << name << unset.out.toStdString();
+    EXPECT_EQ(QDir(data.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("vantuo.ini")})
+        << name;
+  }
 }
 
 TEST(CliProgram, DemoFillsAFreshDataFolderWithTheDemoAccountsWithoutShowingPasswords) {

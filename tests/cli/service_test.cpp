@@ -8,6 +8,7 @@
 #include "storage/list_stores.h"
 #include "storage/run_settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -195,10 +196,11 @@ TEST(ServiceRun, OnceRunsBothCyclesAtOnceAndTheLogFileReadsLikeThePanes) {
   ASSERT_EQ(rows.size(), 6) << status.out.toStdString();
   for (const QString& row : rows.mid(1)) {
     const QStringList columns = row.split(QLatin1Char('\t'));
-    ASSERT_GE(columns.size(), 3) << row.toStdString();
-    for (const int kind : {1, 2}) {  // the last parking turn, the last house turn: "TIME OUTCOME"
-      EXPECT_EQ(columns.at(kind).split(QLatin1Char(' ')).size(), 2) << row.toStdString();
-      EXPECT_FALSE(columns.at(kind).endsWith(S("login-failed"))) << row.toStdString();
+    ASSERT_GE(columns.size(), 5) << row.toStdString();
+    for (const int kind : {1, 3}) {  // the last parking turn, the last house turn: time, then outcome
+      EXPECT_TRUE(QDateTime::fromString(columns.at(kind), Qt::ISODate).isValid()) << row.toStdString();
+      EXPECT_FALSE(columns.at(kind + 1).isEmpty()) << row.toStdString();
+      EXPECT_NE(columns.at(kind + 1), S("login-failed")) << row.toStdString();
     }
   }
 }

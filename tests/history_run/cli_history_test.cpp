@@ -157,23 +157,23 @@ TEST(CliHistory, ThreeFailedLogInsInARowShowInStatusAndNoticeOnce) {
   ASSERT_EQ(tsv.exitCode, 0) << tsv.err.toStdString();
   const QStringList rows = Lines(tsv.out);
   ASSERT_EQ(rows.size(), 4) << tsv.out.toStdString();
-  EXPECT_EQ(rows[0], QStringLiteral("account\tlast_parking\tlast_house\tcash\tgain_24h\tgain_7d\tfailed_logins"));
+  EXPECT_EQ(rows[0], QStringLiteral("account\tlast_parking\tlast_parking_outcome\tlast_house\tlast_house_outcome\tcash\t"
+                                    "gain_24h\tgain_7d\tfailed_logins"));
   for (int i = 0; i < 3; ++i) {
     const QStringList columns = rows[i + 1].split(QLatin1Char('\t'));
-    ASSERT_EQ(columns.size(), 7) << rows[i + 1].toStdString();
+    ASSERT_EQ(columns.size(), 9) << rows[i + 1].toStdString();
     EXPECT_EQ(columns[0], rig.list.emails[i]);
-    EXPECT_TRUE(columns[2].isEmpty());  // no house run yet
-    const QString lastParking = columns[1];
-    EXPECT_TRUE(QDateTime::fromString(lastParking.section(QLatin1Char(' '), 0, 0), Qt::ISODate).isValid())
-        << lastParking.toStdString();
+    EXPECT_TRUE(columns[3].isEmpty() && columns[4].isEmpty());  // no house run yet
+    EXPECT_TRUE(QDateTime::fromString(columns[1], Qt::ISODate).isValid()) << columns[1].toStdString();
+    EXPECT_TRUE(columns[1].endsWith(QLatin1Char('Z'))) << columns[1].toStdString();
     if (i == 1) {
-      EXPECT_EQ(lastParking.section(QLatin1Char(' '), 1), QStringLiteral("login-failed"));
-      EXPECT_EQ(columns[3], QString());
-      EXPECT_EQ(columns[6], QStringLiteral("4"));
+      EXPECT_EQ(columns[2], QStringLiteral("login-failed"));
+      EXPECT_EQ(columns[5], QString());
+      EXPECT_EQ(columns[8], QStringLiteral("4"));
     } else {
-      EXPECT_NE(lastParking.section(QLatin1Char(' '), 1), QStringLiteral("login-failed"));
-      EXPECT_FALSE(columns[3].isEmpty());
-      EXPECT_EQ(columns[6], QStringLiteral("0"));
+      EXPECT_EQ(columns[2], QStringLiteral("ok"));
+      EXPECT_FALSE(columns[5].isEmpty());
+      EXPECT_EQ(columns[8], QStringLiteral("0"));
     }
   }
   const Outcome text = rig.Cli({QStringLiteral("status")});
@@ -192,6 +192,13 @@ TEST(CliHistory, ThreeFailedLogInsInARowShowInStatusAndNoticeOnce) {
   }
   const Outcome all = rig.Cli({QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("1")});
   EXPECT_EQ(Lines(all.out).size(), 12);
+  // No turn to show: said in words, and in tsv by the header alone.
+  const QStringList nobody{QStringLiteral("history"), QStringLiteral("--account"), QStringLiteral("nobody@x")};
+  const Outcome none = rig.Cli(nobody);
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.out, QStringLiteral("no turns\n"));
+  const Outcome noneTsv = rig.Cli(QStringList{QStringLiteral("--log-format"), QStringLiteral("tsv")} + nobody);
+  EXPECT_EQ(Lines(noneTsv.out), QStringList{turns[0]});
   for (const char* days : {"0", "x", "3651"}) {
     EXPECT_EQ(rig.Cli({QStringLiteral("history"), QStringLiteral("--days"), QString::fromLatin1(days)}).exitCode, 2);
   }

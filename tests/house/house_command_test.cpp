@@ -25,8 +25,15 @@ struct CommandResult {
   QStringList hooks;
 };
 
-// Runs the command against a site root that refuses every request, so each
-// account turn ends at its log-in.
+// A site root that refuses every request (nothing listens on port 9 of
+// loopback), so each account turn ends at its log-in.
+ClientSettings RefusingSite() {
+  ClientSettings client;
+  client.siteRoot = QStringLiteral("http://127.0.0.1:9");
+  return client;
+}
+
+// Runs the command against the refusing site.
 CommandResult RunCommand(const QStringList& arguments, const RunOptions& startOptions = {}) {
   HouseCycleState cycle;
   HouseTestHost host(cycle);
@@ -37,7 +44,7 @@ CommandResult RunCommand(const QStringList& arguments, const RunOptions& startOp
   QString err;
   QTextStream errStream(&err);
   HouseState state;
-  const int status = cli::RunHouseCommand(QStringList{QStringLiteral("house")} + arguments, context, ClientSettings{},
+  const int status = cli::RunHouseCommand(QStringList{QStringLiteral("house")} + arguments, context, RefusingSite(),
                                           ThreeAccounts(), testing::HouseGames(state, cycle), errStream);
   errStream.flush();
   return {status, err, host.HouseTexts(), host.Options(), host.Hooks()};

@@ -25,8 +25,15 @@ struct CommandResult {
   QStringList hooks;
 };
 
-// Runs the command against a site root that refuses every request, so each
-// account turn ends at its log-in.
+// A site root that refuses every request (nothing listens on port 9 of
+// loopback), so each account turn ends at its log-in.
+ClientSettings RefusingSite() {
+  ClientSettings client;
+  client.siteRoot = QStringLiteral("http://127.0.0.1:9");
+  return client;
+}
+
+// Runs the command against the refusing site.
 CommandResult RunCommand(const QStringList& arguments, RunOptions startOptions = {}) {
   RecordingHost host;
   host.SetOptions(startOptions);
@@ -37,7 +44,7 @@ CommandResult RunCommand(const QStringList& arguments, RunOptions startOptions =
   QTextStream errStream(&err);
   ParkingState state;
   const int status = cli::RunParkingCommand(QStringList{QStringLiteral("parking")} + arguments, context,
-                                            ClientSettings{}, ThreeAccounts(), testing::ParkingGames(state), errStream);
+                                            RefusingSite(), ThreeAccounts(), testing::ParkingGames(state), errStream);
   errStream.flush();
   return {status, err, host.Texts(kParkingPane), host.Options(), host.Hooks()};
 }

@@ -33,12 +33,16 @@ struct Result {
   QString err;
 };
 
-Result RunCommand(const QStringList& words, const QString& folder, const Settings& settings = Settings()) {
+// A reader with no password to give, as an empty standard input.
+const PasswordReader kNoPassword = [](PasswordSource, const QString&) -> std::optional<QString> { return std::nullopt; };
+
+Result RunCommand(const QStringList& words, const QString& folder, const Settings& settings = Settings(),
+                  const PasswordReader& readPassword = kNoPassword) {
   QString out;
   QString err;
   QTextStream outStream(&out);
   QTextStream errStream(&err);
-  const int exit = RunStorageCommand(words, folder, settings, outStream, errStream);
+  const int exit = RunStorageCommand(words, folder, settings, outStream, errStream, readPassword);
   return {exit, out, err};
 }
 
@@ -230,11 +234,11 @@ TEST(StorageCommands, ConstantFromSettings) {
   QTextStream outStream(&out), errStream(&err);
   for (int i = 0; i < 40; ++i) {
     ASSERT_EQ(RunStorageCommand({S("accounts"), S("add"), S("user%1@x.y").arg(i), S("pw")}, dir.path(), other,
-                                outStream, errStream),
+                                outStream, errStream, kNoPassword),
               0);
   }
   EXPECT_EQ(RunCommand(W("accounts list"), dir.path()).exit, 1);
-  EXPECT_EQ(RunStorageCommand(W("accounts list"), dir.path(), other, outStream, errStream), 0);
+  EXPECT_EQ(RunStorageCommand(W("accounts list"), dir.path(), other, outStream, errStream, kNoPassword), 0);
   EXPECT_EQ(out.count(QLatin1Char('\n')), 40);
 }
 
