@@ -48,12 +48,12 @@ void AppendNotifyChannelSettings(QVector<SettingEntry>& known) {
   static const Key httpKeys[] = {
       {"enabled", "1 on, 0 off; empty: on once the channel has what it needs"},
       {"url", "the service's address or the robot's; empty: the service's public one"},
-      {"token", "the key, token or device key of the service (a secret)"},
+      {"token", "the robot's key or the service's token or device key (a secret)"},
       {"secret", "the signing secret of a DingTalk or Feishu robot"},
       {"chat_id", "the Telegram chat"},
-      {"headers", "generic: \"Name: value\" lines added to the request (\\n between them)"},
+      {"headers", "\"Name: value\" lines added to the request (\\n between them)"},
       {"template", "the message, with fields such as {reason} and {account}; empty: the channel's own"},
-      {"format", "generic: json, form or text"},
+      {"format", "the body: json, form or text"},
   };
   static const Key emailKeys[] = {
       {"enabled", "1 on, 0 off; empty: on once server, from and to are set"},
@@ -65,9 +65,19 @@ void AppendNotifyChannelSettings(QVector<SettingEntry>& known) {
       {"to", "the recipients, separated by , or ;"},
       {"template", "the message, with fields such as {reason} and {account}; empty: the summary"},
   };
+  // The keys each channel reads: the same key for the same role everywhere.
+  const auto uses = [](const QString& channel, const char* key) {
+    const QByteArray k(key);
+    if (k == "enabled" || k == "url" || k == "template") return true;
+    if (channel == QLatin1String("generic")) return k == "headers" || k == "format";
+    if (k == "token") return true;
+    if (k == "secret") return channel == QLatin1String("dingtalk") || channel == QLatin1String("feishu");
+    return k == "chat_id" && channel == QLatin1String("telegram");
+  };
   for (const QString& channel : NotifyChannelNames()) {
     const bool email = channel == QLatin1String("email");
     for (const Key& key : email ? std::span<const Key>(emailKeys) : std::span<const Key>(httpKeys)) {
+      if (!email && !uses(channel, key.key)) continue;
       known.append(TextSetting(keys::NotifyChannelKey(channel, QLatin1String(key.key)), key.meaning));
     }
     if (email) {

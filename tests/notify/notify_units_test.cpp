@@ -121,6 +121,13 @@ TEST(ChannelSettingsRules, AChannelIsOnWhenItHasWhatItNeedsOrIsSwitchedOn) {
   }
   EXPECT_EQ(CheckSetting(QStringLiteral("notify/email/port"), QStringLiteral("70000")), SettingCheck::OutOfRange);
   EXPECT_EQ(CheckSetting(QStringLiteral("notify/pager/token"), QStringLiteral("x")), SettingCheck::UnknownKey);
+  // Each channel knows the keys it reads, and only those.
+  EXPECT_EQ(CheckSetting(QStringLiteral("notify/telegram/chat_id"), QStringLiteral("1")), SettingCheck::Valid);
+  EXPECT_EQ(CheckSetting(QStringLiteral("notify/wecom/chat_id"), QStringLiteral("1")), SettingCheck::UnknownKey);
+  EXPECT_EQ(CheckSetting(QStringLiteral("notify/feishu/secret"), QStringLiteral("s")), SettingCheck::Valid);
+  EXPECT_EQ(CheckSetting(QStringLiteral("notify/bark/secret"), QStringLiteral("s")), SettingCheck::UnknownKey);
+  EXPECT_EQ(CheckSetting(QStringLiteral("notify/generic/token"), QStringLiteral("t")), SettingCheck::UnknownKey);
+  EXPECT_EQ(CheckSetting(QStringLiteral("notify/email/format"), QStringLiteral("t")), SettingCheck::UnknownKey);
 }
 
 TEST(ChannelRequests, WhatCannotBeSentIsRefusedWithoutItsSecrets) {
