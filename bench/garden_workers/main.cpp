@@ -26,6 +26,7 @@
 #include "demosite/demo_site.h"
 #include "demosite/garden_game.h"
 #include "games/garden/friend_gardens.h"
+#include "games/garden/garden_module.h"
 #include "games/house/house_state.h"
 #include "platform/settings.h"
 #include "run/clock.h"
@@ -108,9 +109,7 @@ bool RunPhase(int workerCount, int delayMs, double pauseScale, Phase& phase) {
 
   CountingHost host;
   RunOptions options;
-  options.houseOptions = QVector<bool>(house_options::kCount, false);
-  options.houseOptions[house_options::kSteal] = true;
-  options.houseOptions[house_options::kHelpFriends] = true;
+  options.Of(RunKind::House).ticked = {garden_options::kSteal, garden_options::kHelpFriends};
   host.SetOptions(options);
   SystemClock clock;
   const Settings settings;

@@ -75,10 +75,8 @@ bool RunOnce(Figures& figures) {
 
   CountingHost host;
   RunOptions options;
-  options.houseAccounts = QVector<bool>(kAccounts, true);
-  options.houseOptions = QVector<bool>(house_options::kCount, false);
-  options.houseOptions[house_options::kMoveHouse] = true;
-  options.houseOptions[house_options::kWork] = true;
+  options.Of(RunKind::House).accounts = QVector<bool>(kAccounts, true);
+  options.Of(RunKind::House).ticked = {house_options::kMoveHouse, house_options::kWork};
   options.autoInstallApps = true;
   host.SetOptions(options);
   SystemClock clock;

@@ -414,10 +414,8 @@ bool ClientRun(quint16 sitePort) {
 
   RunOptions options;
   options.runMode = RunMode::Automatic;
-  options.parkingAccounts = QVector<bool>(kAccounts, true);
-  options.parkingOptions = QVector<bool>(vantuo::parking_options::kCount, false);
-  options.parkingOptions[vantuo::parking_options::kPark] = true;
-  options.parkingOptions[vantuo::parking_options::kTicket] = true;
+  options.Of(vantuo::RunKind::Parking).accounts = QVector<bool>(kAccounts, true);
+  options.Of(vantuo::RunKind::Parking).ticked = {vantuo::parking_options::kPark, vantuo::parking_options::kTicket};
 
   CountingHost host;
   host.SetOptions(options);

@@ -184,9 +184,11 @@ int main(int argc, char** argv) {
     };
   }
   services.testNotices = [&settings, noticeClient] { return TestNoticeChannels(settings, noticeClient).lines; };
-  services.makeRun = [&runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,
-                                                      WorkerPool& workers) -> std::unique_ptr<RunStarter> {
-    return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, &stores}), host, runClock, settings);
+  const GameList games = &BuiltInGames;
+  services.games = games;
+  services.makeRun = [games, &runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,
+                                                             WorkerPool& workers) -> std::unique_ptr<RunStarter> {
+    return std::make_unique<GameRunStarter>(kind, games({cycle, &workers, &stores}), host, runClock, settings);
   };
 
   // The windows in their order; only the main window is shown. The dialogs

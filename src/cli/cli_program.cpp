@@ -19,6 +19,7 @@
 #include "logs/qt_messages.h"
 #include "platform/data_file.h"
 #include "run/run_context.h"
+#include "run/saved_options.h"
 #include "session/site_session.h"
 #include "storage/list_stores.h"
 #include "storage/run_settings.h"
@@ -40,8 +41,8 @@ void TickDigits(const QString& digits, QVector<bool>& options) {
 }
 
 // The demo's options with both loop boxes ticked.
-RunSettings DemoRunSettings() {
-  RunSettings run;
+RunSettings DemoRunSettings(const GameRegistry& games) {
+  RunSettings run = BlankRunSettings(games);
   TickDigits(kDemoParkingOptions, run.parking.options);
   TickDigits(kDemoHouseOptions, run.house.options);
   return run;
@@ -67,12 +68,16 @@ bool PlaysOrWrites(const QStringList& command) {
 
 }  // namespace
 
-CliProgram::CliProgram(CliOptions options, QTextStream& out, QTextStream& err)
-    : options_(std::move(options)), out_(out), err_(err) {}
+CliProgram::CliProgram(CliOptions options, QTextStream& out, QTextStream& err, GameList games)
+    : options_(std::move(options)), out_(out), err_(err), games_(std::move(games)), lists_(games_({listsCycle_})) {}
 
 CliProgram::~CliProgram() = default;
 
 int CliProgram::Run() {
+  if (const QString fault = lists_.Fault(); !fault.isEmpty()) {
+    err_ << "vantuo-cli: the games do not fit together: " << fault << '\n';
+    return 1;
+  }
   if (options_.demo && !StartDemo()) {
     err_ << "vantuo-cli: the demo site could not start\n";
     return 1;
@@ -126,7 +131,7 @@ bool CliProgram::PrepareDataFolder() {
   if (demo_) {
     const StorageLocation location = StorageLocation::InFolder(dataFolder_, settings_);
     if (!demo_->FillFreshFolder(location) ||
-        (demo_->MadeFolder() && SaveRunSettings(location, DemoRunSettings()) != kStorageDone)) {
+        (demo_->MadeFolder() && SaveRunSettings(location, DemoRunSettings(lists_)) != kStorageDone)) {
       err_ << "vantuo-cli: the demo accounts could not be written\n";
       return false;
     }
@@ -155,7 +160,7 @@ bool CliProgram::TakeFolderLock(int* status) {
 int CliProgram::Dispatch(const QStringList& command) {
   const QString& name = command.front();
   if (IsStorageCommand(name)) {
-    return RunStorageCommand(command, dataFolder_, settings_, out_, err_, ConsolePasswordReader(err_));
+    return RunStorageCommand(command, dataFolder_, settings_, lists_, out_, err_, ConsolePasswordReader(err_));
   }
   if (IsHistoryCommand(name)) return RunHistoryCommand(command, dataFolder_, settings_, options_.logFormat, out_, err_);
   if (IsConfigCommand(name)) return RunConfigCommand(command, settings_, out_, err_);
@@ -169,7 +174,7 @@ int CliProgram::Dispatch(const QStringList& command) {
     return RunGame(command);
   }
   if (name == QLatin1String("run")) {
-    return RunCyclesCommand(command, {dataFolder_, settings_, ClientSettingsFrom(settings_, demo_ != nullptr),
+    return RunCyclesCommand(command, {games_, dataFolder_, settings_, ClientSettingsFrom(settings_, demo_ != nullptr),
                                       options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
   }
   if (IsNotifyCommand(name)) {
@@ -228,7 +233,7 @@ int CliProgram::RunGame(const QStringList& command) {
   // The workers the games start are waited for before the command ends, so
   // that all their lines are printed.
   WorkerPool workers(host, clock, settings_, options_.pauseScale);
-  const GameRegistry games = BuiltInGames({cycle, &workers, &stores});
+  const GameRegistry games = games_({cycle, &workers, &stores});
   const QString& name = command.front();
   int status = kRan;
   if (name == QLatin1String("house")) {

@@ -2,6 +2,7 @@
 
 #include "cli/cli_history.h"
 #include "cli/cli_options.h"
+#include "games/built_in_games.h"
 #include "logs/log_file.h"
 #include "platform/data_folder_lock.h"
 #include "platform/settings.h"
@@ -26,7 +27,8 @@ inline constexpr int kFolderInUse = 4;
 
 class CliProgram {
  public:
-  CliProgram(CliOptions options, QTextStream& out, QTextStream& err);
+  // games: what the program plays (a test adds its own to the built-in ones).
+  CliProgram(CliOptions options, QTextStream& out, QTextStream& err, GameList games = &BuiltInGames);
   ~CliProgram();
   CliProgram(const CliProgram&) = delete;
   CliProgram& operator=(const CliProgram&) = delete;
@@ -50,6 +52,9 @@ class CliProgram {
   CliOptions options_;
   QTextStream& out_;
   QTextStream& err_;
+  const GameList games_;
+  HouseCycleState listsCycle_;  // unused by the lists' registry, which plays nothing
+  const GameRegistry lists_;    // the option lists: positions, counts and defaults
   QString dataFolder_;
   QString madeFolder_;  // the outermost folder this run made for the data folder; empty when none
   Settings settings_;

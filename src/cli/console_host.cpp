@@ -55,7 +55,7 @@ void ConsoleHost::NoteSecrets(const QStringList& secrets) {
 
 // The password of a manual run is known once its options are set.
 void ConsoleHost::RunBegan(RunKind kind) {
-  NoteSecrets({Options().manualPassword});
+  NoteSecrets({Options().manual.password});
   if (logFile_) logFile_->RunBegan(kind);
   if (hooks_.began) hooks_.began(kind);
 }

@@ -1,6 +1,7 @@
 #include "cli/cycle_service.h"
 
-#include "games/built_in_games.h"
+#include "games/house/house_state.h"
+#include "run/saved_options.h"
 #include "session/site_session.h"
 
 #include <QTimer>
@@ -18,16 +19,14 @@ constexpr int kInitialHouseHours = 1;
 
 }  // namespace
 
-RunOptions ServiceRunOptions(const RunSettings& saved, qsizetype accountCount) {
+RunOptions ServiceRunOptions(const GameRegistry& games, const RunSettings& saved, qsizetype accountCount) {
+  const auto cycleOf = [&](RunKind kind, const CycleSettings& cycle, int initialHours, int mostHours) {
+    return CycleOptions{QVector<bool>(accountCount, true), games.TickedNames(kind, cycle.options), cycle.loop,
+                        LoopHours(cycle.loopText, initialHours, mostHours)};
+  };
   RunOptions options;
-  options.parkingAccounts = QVector<bool>(accountCount, true);
-  options.houseAccounts = QVector<bool>(accountCount, true);
-  options.parkingOptions = saved.parking.options;
-  options.houseOptions = saved.house.options;
-  options.parkingLoop = saved.parking.loop;
-  options.houseLoop = saved.house.loop;
-  options.parkingLoopHours = LoopHours(saved.parking.loopText, kInitialParkingHours, kMostParkingHours);
-  options.houseLoopHours = LoopHours(saved.house.loopText, kInitialHouseHours, kMostHouseHours);
+  options.cycles[RunKind::Parking] = cycleOf(RunKind::Parking, saved.parking, kInitialParkingHours, kMostParkingHours);
+  options.cycles[RunKind::House] = cycleOf(RunKind::House, saved.house, kInitialHouseHours, kMostHouseHours);
   return options;
 }
 
@@ -42,8 +41,10 @@ CycleService::CycleService(ConsoleHost& host, const Clock& schedulerClock, Clock
       stores_(storage_),
       workers_(std::make_unique<WorkerPool>(host, runClock, settings, config_.pauseScale)) {
   const GameEnvironment games{scheduler_.houseCycle(), workers_.get(), &stores_};
-  parkingRun_ = std::make_unique<TPostCarThread>(BuiltInGames(games), host, runClock, settings, config_.pauseScale);
-  houseRun_ = std::make_unique<THouseThread>(BuiltInGames(games), host, runClock, settings, config_.pauseScale);
+  lists_ = config_.games(games);
+  saved_ = BlankRunSettings(lists_);
+  parkingRun_ = std::make_unique<TPostCarThread>(config_.games(games), host, runClock, settings, config_.pauseScale);
+  houseRun_ = std::make_unique<THouseThread>(config_.games(games), host, runClock, settings, config_.pauseScale);
   // The hooks reach the scheduler on this thread while the run waits.
   host_.SetHooks({[this](RunKind kind) { handOver_.RunAndWait([this, kind] { Began(kind); }); },
                   [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Arm(kind); }); },
@@ -75,13 +76,13 @@ void CycleService::Start() {
 
 // The saved run settings and the accounts as they are now; what cannot be
 // read keeps what was read before (at the start: the window's defaults, with
-// the first option of each list ticked).
+// the games' default ticks).
 void CycleService::ReadSavedState() {
-  RunSettings saved;  // as the window's controls start
+  RunSettings saved = BlankRunSettings(lists_);  // as the window's controls start
   if (LoadRunSettings(storage_, saved) == kStorageDone) {
     saved_ = saved;
   } else if (!settingsRead_) {
-    TickFirstOptions(saved);
+    TickDefaults(lists_, saved);
     saved_ = saved;
   }
   settingsRead_ = true;
@@ -89,7 +90,7 @@ void CycleService::ReadSavedState() {
   // A run still walking a longer list keeps every account ticked.
   const qsizetype ticked = std::max(accounts_.count(), stores_.accounts.Snapshot().count());
   accounts_ = stores_.accounts.Snapshot();
-  RunOptions options = ServiceRunOptions(saved_, ticked);
+  RunOptions options = ServiceRunOptions(lists_, saved_, ticked);
   options.runMode = RunMode::Automatic;
   host_.SetOptions(options);
   host_.NoteSecrets(accounts_.passwords);
@@ -144,11 +145,13 @@ void CycleService::Began(RunKind kind) {
 void CycleService::Arm(RunKind kind) {
   const RunOptions options = host_.Options();
   if (kind == RunKind::Parking) {
-    scheduler_.ArmParkingCycle(options.parkingLoop && !config_.once, options.parkingLoopHours);
+    const CycleOptions parking = options.Of(RunKind::Parking);
+    scheduler_.ArmParkingCycle(parking.loop && !config_.once, parking.loopHours);
   }
   if (kind == RunKind::House) {
-    scheduler_.ArmHouseCycle(options.houseLoop && !config_.once, options.houseLoopHours,
-                             RunOptions::Ticked(options.houseOptions, 0));
+    const CycleOptions house = options.Of(RunKind::House);
+    scheduler_.ArmHouseCycle(house.loop && !config_.once, house.loopHours,
+                             options.Ticked(RunKind::House, house_options::kMoveHouse));
   }
 }
 

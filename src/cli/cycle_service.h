@@ -10,6 +10,7 @@
 // every run, and only read.
 
 #include "cli/console_host.h"
+#include "games/built_in_games.h"
 #include "games/run_threads.h"
 #include "run/worker_pool.h"
 #include "schedule/scheduler.h"
@@ -26,6 +27,7 @@
 namespace vantuo::cli {
 
 struct CycleServiceConfig {
+  GameList games = &BuiltInGames;
   QString dataFolder;
   ClientSettings client;
   double pauseScale = 1.0;
@@ -101,6 +103,7 @@ class CycleService final : private SchedulerOwner {
   bool stopping_ = false;
   bool siteChecked_ = false;
   bool settingsRead_ = false;
+  GameRegistry lists_;  // the option lists: their positions and defaults
   std::function<void()> allRunsEnded_;
   std::function<void()> siteDown_;
   std::unique_ptr<WorkerPool> workers_;
@@ -110,6 +113,6 @@ class CycleService final : private SchedulerOwner {
 
 // The options a run of the service reads: every account ticked (as the window
 // ticks them at start), the saved option ticks, loop boxes and hours.
-RunOptions ServiceRunOptions(const RunSettings& saved, qsizetype accountCount);
+RunOptions ServiceRunOptions(const GameRegistry& games, const RunSettings& saved, qsizetype accountCount);
 
 }  // namespace vantuo::cli

@@ -60,13 +60,15 @@ int RunHouseCommand(const QStringList& words, RunContext& context, const ClientS
   const std::optional<QVector<bool>> accountTicks =
       request.accounts ? AccountTicks(*request.accounts, accounts.count()) : QVector<bool>(accounts.count(), true);
   if (!accountTicks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
-  options.houseAccounts = *accountTicks;
+  const bool wasSet = options.IsSet(RunKind::House);
+  CycleOptions& house = options.Of(RunKind::House);
+  house.accounts = *accountTicks;
   if (request.options) {
-    const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.Options(RunKind::House).size());
+    const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.OptionCount(RunKind::House));
     if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
-    options.houseOptions = *optionTicks;
-  } else if (options.houseOptions.isEmpty()) {
-    options.houseOptions = games.DefaultTicks(RunKind::House);
+    house.ticked = games.TickedNames(RunKind::House, *optionTicks);
+  } else if (!wasSet) {
+    house.ticked = games.TickedNames(RunKind::House, games.DefaultTicks(RunKind::House));
   }
   if (request.priceLevel) {
     const std::optional<int> level = PriceLevel(*request.priceLevel);

@@ -1,34 +1,3 @@
-#include "cli/cli_options.h"
-#include "cli/cli_program.h"
-#include "logs/qt_messages.h"
+#include "cli/cli_main.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
-
-#include <cstdio>
-
-int main(int argc, char** argv) {
-  // Before Qt decodes them: an invalid byte would become another character.
-  if (const QString error = vantuo::cli::FirstArgumentNotUtf8(argc, argv); !error.isEmpty()) {
-    std::fprintf(stderr, "vantuo-cli: %s\n", error.toUtf8().constData());
-    return 2;
-  }
-  vantuo::RouteQtMessagesTo(nullptr);  // to the log file once there is one (CliProgram)
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
-  QTextStream out(stdout);
-  QTextStream err(stderr);
-
-  QString error;
-  const auto options = vantuo::cli::ParseCliOptions(QCoreApplication::arguments().mid(1), &error);
-  if (!options) {
-    err << "vantuo-cli: " << error << " (vantuo-cli --help shows the usage)\n";
-    return 2;
-  }
-  if (options->help) {
-    out << vantuo::cli::UsageText();
-    return 0;
-  }
-  vantuo::cli::CliProgram program(*options, out, err);
-  return program.Run();
-}
+int main(int argc, char** argv) { return vantuo::cli::CliMain(argc, argv, &vantuo::BuiltInGames); }

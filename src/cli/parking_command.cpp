@@ -1,7 +1,6 @@
 #include "cli/parking_command.h"
 
 #include "cli/run_arguments.h"
-#include "games/parking/parking_module.h"
 #include "run/game_run.h"
 
 #include <optional>
@@ -77,23 +76,23 @@ int RunParkingCommand(const QStringList& words, RunContext& context, const Clien
     const std::optional<ManualAction> action = ManualActionNamed(*request.manual);
     if (!action) return Usage(err, QStringLiteral("--manual takes park, ticket or report"));
     options.runMode = RunMode::Manual;
-    options.manualAction = *action;
-    options.manualEmail = request.email->trimmed();
     const std::optional<QString> password = request.password ? request.password : StoredPassword(accounts, *request.email);
     if (!password) return Usage(err, QStringLiteral("no stored account has the e-mail of --email; give --password"));
-    options.manualPassword = *password;
+    options.manual = {request.email->trimmed(), *password, *action};
   } else {
     options.runMode = RunMode::Automatic;
     const std::optional<QVector<bool>> accountTicks =
         request.accounts ? AccountTicks(*request.accounts, accounts.count()) : QVector<bool>(accounts.count(), true);
     if (!accountTicks) return Usage(err, QStringLiteral("--accounts takes indices of stored accounts"));
-    options.parkingAccounts = *accountTicks;
+    const bool wasSet = options.IsSet(RunKind::Parking);
+    CycleOptions& parking = options.Of(RunKind::Parking);
+    parking.accounts = *accountTicks;
     if (request.options) {
-      const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.Options(RunKind::Parking).size());
+      const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.OptionCount(RunKind::Parking));
       if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
-      options.parkingOptions = *optionTicks;
-    } else if (options.parkingOptions.isEmpty()) {
-      options.parkingOptions = games.DefaultTicks(RunKind::Parking);
+      parking.ticked = games.TickedNames(RunKind::Parking, *optionTicks);
+    } else if (!wasSet) {
+      parking.ticked = games.TickedNames(RunKind::Parking, games.DefaultTicks(RunKind::Parking));
     }
     if (request.nickname) options.slaveNickname = *request.nickname;
   }

@@ -31,11 +31,13 @@ QString CycleText(const QString& name, bool loop, int hours, bool once) {
 }
 
 QString StartLine(const RunSettings& saved, const RunRequest& request) {
-  const RunOptions options = ServiceRunOptions(saved, 0);
+  // The loop boxes and hours only: no option list is read.
+  const RunOptions options = ServiceRunOptions(GameRegistry{}, saved, 0);
+  const CycleOptions parking = options.Of(RunKind::Parking);
+  const CycleOptions house = options.Of(RunKind::House);
   QString line = QStringLiteral("started: ") +
-                 CycleText(QStringLiteral("parking"), options.parkingLoop, options.parkingLoopHours, request.once) +
-                 QStringLiteral(", ") +
-                 CycleText(QStringLiteral("house"), options.houseLoop, options.houseLoopHours, request.once);
+                 CycleText(QStringLiteral("parking"), parking.loop, parking.loopHours, request.once) +
+                 QStringLiteral(", ") + CycleText(QStringLiteral("house"), house.loop, house.loopHours, request.once);
   if (request.cycleScale != 1.0) line += QStringLiteral(", cycle waits x %1").arg(request.cycleScale);
   return line;
 }
@@ -93,7 +95,8 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   ScaledSchedulerTimer parking(request.cycleScale);
   QtSchedulerTimer startup;  // the site check every 10 s is no cycle wait
   CycleService service(host, clock, clock, setup.settings,
-                       {setup.dataFolder, setup.client, setup.pauseScale, request.once}, {second, parking, startup});
+                       {setup.games, setup.dataFolder, setup.client, setup.pauseScale, request.once},
+                       {second, parking, startup});
   if (!service.Prepare()) {
     setup.err << "vantuo-cli: run: no loop box is ticked in the saved run settings (settings set-parking, "
                  "settings set-house)\n";

@@ -5,6 +5,7 @@
 // stop lines in the log file, and the stop line on standard error.
 
 #include "cli/console_host.h"
+#include "games/built_in_games.h"
 #include "platform/settings.h"
 #include "session/client_settings.h"
 
@@ -31,6 +32,7 @@ std::optional<QString> ParseRunRequest(const QStringList& arguments, RunRequest&
 inline constexpr double kLargestCycleScale = 1000;
 
 struct ServiceSetup {
+  GameList games;
   QString dataFolder;
   const Settings& settings;
   ClientSettings client;

@@ -1,5 +1,6 @@
 #include "cli/storage_commands.h"
 
+#include "run/saved_options.h"
 #include "storage/list_rules.h"
 #include "storage/list_stores.h"
 #include "storage/run_settings.h"
@@ -208,14 +209,15 @@ int RunShield(Command& command) {
 }
 
 // The settings the program starts with: the saved ones, else (no file) the
-// initial controls with the first option of each list ticked.
-bool LoadSettings(Command& command, RunSettings& settings) {
+// initial controls with the games' default ticks.
+bool LoadSettings(Command& command, const GameRegistry& games, RunSettings& settings) {
+  settings = BlankRunSettings(games);
   const int status = LoadRunSettings(command.location(), settings);
   if (status == kStorageFailed) {
     command.CannotRead(command.location().PathOf(kRunSettingsFileName));
     return false;
   }
-  if (status != kStorageDone) TickFirstOptions(settings);
+  if (status != kStorageDone) TickDefaults(games, settings);
   return true;
 }
 
@@ -245,13 +247,13 @@ bool ParseCycle(const Command& command, int optionCount, int maxHours, CycleSett
   return true;
 }
 
-int SetCycle(Command& command, bool parking) {
+int SetCycle(Command& command, const GameRegistry& games, bool parking) {
   CycleSettings cycle;
-  const bool valid = parking ? ParseCycle(command, kParkingOptionCount, 12, cycle)
-                             : ParseCycle(command, kHouseOptionCount, 24, cycle);
+  const bool valid = parking ? ParseCycle(command, games.OptionCount(RunKind::Parking), kMostParkingHours, cycle)
+                             : ParseCycle(command, games.OptionCount(RunKind::House), kMostHouseHours, cycle);
   if (!valid) return Refused(command, ListEdit::BadInput);
   RunSettings settings;
-  if (!LoadSettings(command, settings)) return kStoreFailed;
+  if (!LoadSettings(command, games, settings)) return kStoreFailed;
   (parking ? settings.parking : settings.house) = cycle;
   if (SaveRunSettings(command.location(), settings) != kStorageDone) {
     return command.CannotWrite(command.location().PathOf(kRunSettingsFileName));
@@ -259,27 +261,27 @@ int SetCycle(Command& command, bool parking) {
   return kRan;
 }
 
-int RunSettingsCommand(Command& command) {
+int RunSettingsCommand(Command& command, const GameRegistry& games) {
   if (command.Is("show", 0)) {
     RunSettings settings;
-    if (!LoadSettings(command, settings)) return kStoreFailed;
+    if (!LoadSettings(command, games, settings)) return kStoreFailed;
     command.Print(QStringLiteral("autocar:") + SectionBody(settings.parking));
     command.Print(QStringLiteral("autohouse:") + SectionBody(settings.house));
     return kRan;
   }
-  if (command.Is("set-parking", 3)) return SetCycle(command, true);
-  if (command.Is("set-house", 3)) return SetCycle(command, false);
+  if (command.Is("set-parking", 3)) return SetCycle(command, games, true);
+  if (command.Is("set-house", 3)) return SetCycle(command, games, false);
   return command.Usage(kSettingsUsage);
 }
 
-int Dispatch(const QStringList& words, const StorageLocation& location, QTextStream& out, QTextStream& err,
-             const PasswordReader& readPassword) {
+int Dispatch(const QStringList& words, const StorageLocation& location, const GameRegistry& games, QTextStream& out,
+             QTextStream& err, const PasswordReader& readPassword) {
   const QString name = words.value(0);
   if (name == Word("list")) return RunList(words, location, out, err, readPassword);
   Command command(words.mid(1), location, out, err, readPassword);
   if (name == Word("accounts")) return RunAccounts(command);
   if (name == Word("shield")) return RunShield(command);
-  return RunSettingsCommand(command);
+  return RunSettingsCommand(command, games);
 }
 
 }  // namespace
@@ -295,7 +297,8 @@ bool IsStorageListing(const QStringList& words) {
 }
 
 int RunStorageCommand(const QStringList& words, const QString& dataFolder, const Settings& settings,
-                      QTextStream& out, QTextStream& err, const PasswordReader& readPassword) {
+                      const GameRegistry& games, QTextStream& out, QTextStream& err,
+                      const PasswordReader& readPassword) {
   int status = kRefused;
   if (!IsStorageCommand(words.value(0))) {
     err << QStringLiteral("not a storage command: ") << words.value(0) << QLatin1Char('\n');
@@ -303,7 +306,7 @@ int RunStorageCommand(const QStringList& words, const QString& dataFolder, const
     err << QStringLiteral("cannot use the data folder ") << dataFolder << QLatin1Char('\n');
     status = kStoreFailed;
   } else {
-    status = Dispatch(words, StorageLocation::InFolder(dataFolder, settings), out, err, readPassword);
+    status = Dispatch(words, StorageLocation::InFolder(dataFolder, settings), games, out, err, readPassword);
   }
   out.flush();
   err.flush();

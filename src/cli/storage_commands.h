@@ -2,6 +2,7 @@
 
 #include "cli/password_input.h"
 #include "platform/settings.h"
+#include "run/game_registry.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,8 +26,9 @@ bool IsStorageListing(const QStringList& words);
 // in stored order (never a password). readPassword asks for the password of
 // "add" and "passwd" when the command line does not hold it. Exit status: 0 ran; 2 a usage error or a
 // refused entry, with one line on err; 1 the data folder or a stored file could
-// not be read or written.
+// not be read or written. games number the options of the saved run settings.
 int RunStorageCommand(const QStringList& words, const QString& dataFolder, const Settings& settings,
-                      QTextStream& out, QTextStream& err, const PasswordReader& readPassword);
+                      const GameRegistry& games, QTextStream& out, QTextStream& err,
+                      const PasswordReader& readPassword);
 
 }  // namespace vantuo::cli

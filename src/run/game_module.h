@@ -23,12 +23,21 @@ struct AppRow {
 };
 
 // One tick box of a run's option list: the window, the CLI, the saved run
-// settings and the runs all read this row.
+// settings and the runs all read this row. Its position in the list comes
+// from the registry (GameRegistry::Options).
 struct OptionSpec {
   RunKind kind;
-  int index;  // position in the list, the digit in the saved settings
+  QString name;  // "<game>.<option>", stable: the runs ask for it by name
   QString caption;
   bool tickedByDefault = false;
+};
+
+// A slot of a game's own in the turns of kind, played right after the slot
+// named after (one of the kind's table or one a game registered earlier).
+struct SlotSpec {
+  RunKind kind;
+  QString name;
+  QString after;
 };
 
 // The enciphered lists a game reads (always as a copy taken under the store's lock).
@@ -41,7 +50,7 @@ enum class StoreKind { Accounts, SlaveWhitelist, BitePriority, BiteRest, BiteShi
 // nothing is entered for it.
 struct StepSpec {
   RunKind kind;
-  StepSlot slot;
+  QString slot;  // a slot of the kind's table or of a SlotSpec
   QString app;  // id of an AppRow; empty: none
   std::function<bool(const RunOptions& options, const AccountPlay& play)> wanted;
   std::function<StepOutcome(AccountPlay& play)> play;
@@ -81,6 +90,7 @@ struct GameModule {
   QString id;
   QVector<AppRow> apps;
   QVector<OptionSpec> options;
+  QVector<SlotSpec> turnSlots;
   QVector<StoreKind> stores;
   QVector<StepSpec> steps;
   QVector<TurnHook> turnHooks;

@@ -1,8 +1,15 @@
 #include "run/game_registry.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace vantuo {
+namespace {
+
+constexpr RunKind kCycleKinds[] = {RunKind::Parking, RunKind::House};
+
+}  // namespace
 
 const GameModule* GameRegistry::Module(const QString& id) const {
   for (const GameModule& module : modules_) {
@@ -11,16 +18,81 @@ const GameModule* GameRegistry::Module(const QString& id) const {
   return nullptr;
 }
 
-QVector<OptionSpec> GameRegistry::Options(RunKind kind) const {
-  QVector<OptionSpec> options;
+QVector<const OptionSpec*> GameRegistry::DeclaredOptions(RunKind kind) const {
+  QVector<const OptionSpec*> declared;
   for (const GameModule& module : modules_) {
     for (const OptionSpec& option : module.options) {
-      if (option.kind == kind) options.append(option);
+      if (option.kind == kind) declared.append(&option);
     }
   }
-  std::stable_sort(options.begin(), options.end(),
-                   [](const OptionSpec& a, const OptionSpec& b) { return a.index < b.index; });
+  return declared;
+}
+
+QString GameRegistry::Fault() const {
+  QSet<QString> names;
+  for (const GameModule& module : modules_) {
+    for (const OptionSpec& option : module.options) {
+      if (names.contains(option.name)) return QStringLiteral("option declared twice: ") + option.name;
+      names.insert(option.name);
+    }
+  }
+  for (const RunKind kind : kCycleKinds) {
+    for (const QString& name : TableOf(kind).options) {
+      const QVector<const OptionSpec*> declared = DeclaredOptions(kind);
+      const bool found = std::any_of(declared.begin(), declared.end(),
+                                     [&name](const OptionSpec* option) { return option->name == name; });
+      if (!found) return QStringLiteral("option of the %1 table without a game: ").arg(RunKindName(kind)) + name;
+    }
+    if (OptionCount(kind) > kMostOptionsOfKind) {
+      return QStringLiteral("more than %1 %2 options, from: ").arg(kMostOptionsOfKind).arg(RunKindName(kind)) +
+             Options(kind).at(kMostOptionsOfKind).name;
+    }
+  }
+  for (const RunKind kind : kCycleKinds) {
+    QStringList known = TableOf(kind).turnSlots + TableOf(kind).manualSlots;
+    for (const GameModule& module : modules_) {
+      for (const SlotSpec& slot : module.turnSlots) {
+        if (slot.kind != kind) continue;
+        if (known.contains(slot.name)) return QStringLiteral("slot declared twice: ") + slot.name;
+        if (!known.contains(slot.after)) {
+          return QStringLiteral("slot %1 placed after an unknown slot: ").arg(slot.name) + slot.after;
+        }
+        known.append(slot.name);
+      }
+    }
+    for (const GameModule& module : modules_) {
+      for (const StepSpec& step : module.steps) {
+        if (step.kind == kind && !known.contains(step.slot)) {
+          return QStringLiteral("step of %1 in an unknown slot: ").arg(module.id) + step.slot;
+        }
+      }
+    }
+  }
+  return {};
+}
+
+QVector<OptionSpec> GameRegistry::Options(RunKind kind) const {
+  const QVector<const OptionSpec*> declared = DeclaredOptions(kind);
+  const QStringList& table = TableOf(kind).options;
+  QVector<OptionSpec> options;
+  for (const QString& name : table) {
+    for (const OptionSpec* option : declared) {
+      if (option->name == name) {
+        options.append(*option);
+        break;
+      }
+    }
+  }
+  for (const OptionSpec* option : declared) {
+    if (!table.contains(option->name)) options.append(*option);
+  }
   return options;
+}
+
+QStringList GameRegistry::OptionNames(RunKind kind) const {
+  QStringList names;
+  for (const OptionSpec& option : Options(kind)) names.append(option.name);
+  return names;
 }
 
 QStringList GameRegistry::OptionCaptions(RunKind kind) const {
@@ -35,6 +107,27 @@ QVector<bool> GameRegistry::DefaultTicks(RunKind kind) const {
   return ticks;
 }
 
+std::optional<int> GameRegistry::OptionPosition(RunKind kind, const QString& name) const {
+  const qsizetype position = OptionNames(kind).indexOf(name);
+  if (position < 0) return std::nullopt;
+  return static_cast<int>(position);
+}
+
+QSet<QString> GameRegistry::TickedNames(RunKind kind, const QVector<bool>& ticks) const {
+  const QStringList names = OptionNames(kind);
+  QSet<QString> ticked;
+  for (qsizetype i = 0; i < names.size() && i < ticks.size(); ++i) {
+    if (ticks.at(i)) ticked.insert(names.at(i));
+  }
+  return ticked;
+}
+
+QVector<bool> GameRegistry::TicksOf(RunKind kind, const QSet<QString>& ticked) const {
+  QVector<bool> ticks;
+  for (const QString& name : OptionNames(kind)) ticks.append(ticked.contains(name));
+  return ticks;
+}
+
 std::optional<AppEntry> GameRegistry::App(const QString& id) const {
   for (const GameModule& module : modules_) {
     for (const AppRow& row : module.apps) {
@@ -44,7 +137,24 @@ std::optional<AppEntry> GameRegistry::App(const QString& id) const {
   return std::nullopt;
 }
 
-QVector<const StepSpec*> GameRegistry::StepsIn(RunKind kind, StepSlot slot) const {
+QStringList GameRegistry::SlotOrder(RunKind kind) const {
+  QStringList order = TableOf(kind).turnSlots;
+  // Each anchor remembers where the last slot placed after it stands, so two
+  // games placing a slot after one anchor keep their registration order.
+  QHash<QString, QString> lastAfter;
+  for (const GameModule& module : modules_) {
+    for (const SlotSpec& slot : module.turnSlots) {
+      if (slot.kind != kind || order.contains(slot.name)) continue;
+      const qsizetype anchor = order.indexOf(lastAfter.value(slot.after, slot.after));
+      if (anchor < 0) continue;
+      order.insert(anchor + 1, slot.name);
+      lastAfter.insert(slot.after, slot.name);
+    }
+  }
+  return order;
+}
+
+QVector<const StepSpec*> GameRegistry::StepsIn(RunKind kind, const QString& slot) const {
   QVector<const StepSpec*> steps;
   for (const GameModule& module : modules_) {
     for (const StepSpec& step : module.steps) {
@@ -56,7 +166,7 @@ QVector<const StepSpec*> GameRegistry::StepsIn(RunKind kind, StepSlot slot) cons
 
 QVector<const StepSpec*> GameRegistry::Steps(RunKind kind) const {
   QVector<const StepSpec*> steps;
-  for (const StepSlot slot : SlotOrder(kind)) steps += StepsIn(kind, slot);
+  for (const QString& slot : SlotOrder(kind)) steps += StepsIn(kind, slot);
   return steps;
 }
 

@@ -10,13 +10,13 @@
 namespace vantuo {
 namespace {
 
-StepSlot SlotOfManualAction(ManualAction action) {
+QString SlotOfManualAction(ManualAction action) {
   switch (action) {
-    case ManualAction::Park: return StepSlot::Park;
-    case ManualAction::Ticket: return StepSlot::Ticket;
-    case ManualAction::Report: return StepSlot::ParkingReport;
+    case ManualAction::Park: return QStringLiteral("park");
+    case ManualAction::Ticket: return QStringLiteral("ticket");
+    case ManualAction::Report: return QStringLiteral("report");
   }
-  return StepSlot::Park;
+  return QStringLiteral("park");
 }
 
 // How a turn went, from the log-in, what escaped, a stop and what the steps told.
@@ -115,8 +115,8 @@ class CycleRunner {
   }
 
   void RunManual(const RunOptions& options) {
-    const QString& email = options.manualEmail;
-    const QString& password = options.manualPassword;
+    const QString& email = options.manual.email;
+    const QString& password = options.manual.password;
     if (email.isEmpty() || password.isEmpty()) {
       context_.Log(QStringLiteral("请输入Email和密码！"), PaneOf(kind_), kRed);
       return;
@@ -124,7 +124,7 @@ class CycleRunner {
     AccountPlay play{session_, context_, kind_, email, password};
     ++summary_.accountsServed;
     Turn(play, [&] {
-      for (const StepSpec* step : games_.StepsIn(kind_, SlotOfManualAction(options.manualAction))) {
+      for (const StepSpec* step : games_.StepsIn(kind_, SlotOfManualAction(options.manual.action))) {
         if (step->play) PlayStep(*step, play);
       }
     });
@@ -269,9 +269,7 @@ RunOutcome Framed(RunKind kind, RunContext& context, const GameRegistry& games, 
 
 }  // namespace
 
-const QVector<bool>& AccountTicksOf(RunKind kind, const RunOptions& options) {
-  return kind == RunKind::House ? options.houseAccounts : options.parkingAccounts;
-}
+QVector<bool> AccountTicksOf(RunKind kind, const RunOptions& options) { return options.Of(kind).accounts; }
 
 RunOutcome RunCycle(RunKind kind, RunContext& context, const ClientSettings& client, const GameRegistry& games,
                     const AccountList& accounts) {

@@ -33,6 +33,6 @@ RunOutcome RunCycle(RunKind kind, RunContext& context, const ClientSettings& cli
 RunOutcome RunJob(RunKind kind, RunContext& context, const GameRegistry& games, const JobRequest& request);
 
 // The account ticks of a kind's account list.
-const QVector<bool>& AccountTicksOf(RunKind kind, const RunOptions& options);
+QVector<bool> AccountTicksOf(RunKind kind, const RunOptions& options);
 
 }  // namespace vantuo

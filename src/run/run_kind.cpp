@@ -23,23 +23,6 @@ std::optional<RunKind> RunKindOfName(const QString& name) {
   return std::nullopt;
 }
 
-QString StepSlotName(StepSlot slot) {
-  switch (slot) {
-    case StepSlot::Park: return QStringLiteral("park");
-    case StepSlot::Ticket: return QStringLiteral("ticket");
-    case StepSlot::StartRaces: return QStringLiteral("start-races");
-    case StepSlot::FriendTrading: return QStringLiteral("friend-trading");
-    case StepSlot::Refuel: return QStringLiteral("refuel");
-    case StepSlot::ParkingReport: return QStringLiteral("report");
-    case StepSlot::MoveHouse: return QStringLiteral("move-house");
-    case StepSlot::Work: return QStringLiteral("work");
-    case StepSlot::Bite: return QStringLiteral("bite");
-    case StepSlot::OwnGarden: return QStringLiteral("own-garden");
-    case StepSlot::FriendGardens: return QStringLiteral("friend-gardens");
-  }
-  return {};
-}
-
 int PaneOf(RunKind kind) {
   switch (kind) {
     case RunKind::House:
@@ -55,12 +38,24 @@ int PaneOf(RunKind kind) {
 
 bool IsCycle(RunKind kind) { return kind == RunKind::Parking || kind == RunKind::House; }
 
-const QVector<StepSlot>& SlotOrder(RunKind kind) {
-  static const QVector<StepSlot> parking = {StepSlot::Park, StepSlot::Ticket, StepSlot::StartRaces,
-                                            StepSlot::FriendTrading, StepSlot::Refuel};
-  static const QVector<StepSlot> house = {StepSlot::MoveHouse, StepSlot::Work, StepSlot::Bite, StepSlot::OwnGarden,
-                                          StepSlot::FriendGardens};
-  static const QVector<StepSlot> none;
+const RunKindTable& TableOf(RunKind kind) {
+  static const RunKindTable parking{
+      {QStringLiteral("parking.park"), QStringLiteral("parking.ticket"), QStringLiteral("parking.protect-main"),
+       QStringLiteral("team.refuel"), QStringLiteral("team.start-races"), QStringLiteral("trading.friend-trading"),
+       QStringLiteral("trading.whitelist-only")},
+      {QStringLiteral("park"), QStringLiteral("ticket"), QStringLiteral("start-races"),
+       QStringLiteral("friend-trading"), QStringLiteral("refuel")},
+      {QStringLiteral("report")}};
+  static const RunKindTable house{
+      {QStringLiteral("house.move"), QStringLiteral("house.main-first"), QStringLiteral("house.work"),
+       QStringLiteral("garden.harvest"), QStringLiteral("garden.harvest-main-only"), QStringLiteral("garden.sow"),
+       QStringLiteral("garden.steal"), QStringLiteral("garden.steal-high-price-only"),
+       QStringLiteral("garden.steal-main-only"), QStringLiteral("garden.help"), QStringLiteral("garden.help-main-only"),
+       QStringLiteral("bite.bite"), QStringLiteral("bite.shield"), QStringLiteral("bite.whitelist-only")},
+      {QStringLiteral("move-house"), QStringLiteral("work"), QStringLiteral("bite"), QStringLiteral("own-garden"),
+       QStringLiteral("friend-gardens")},
+      {}};
+  static const RunKindTable none;
   switch (kind) {
     case RunKind::Parking: return parking;
     case RunKind::House: return house;

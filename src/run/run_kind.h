@@ -1,11 +1,13 @@
 #pragma once
 
 // The kinds of run the front ends start, and what is fixed for each kind: its
-// pane, the application entered at the start of every account turn, and the
-// order of the step slots inside a turn. The order is the site's, and it
-// interleaves games, so it lives here and not in the order games register.
+// pane, the application entered at the start of every account turn, and its
+// table: the built-in options in window order and the step slots in turn
+// order. Both orders are the site's and the stored files', and they
+// interleave games, so they live here and not in the order games register.
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -20,23 +22,6 @@ enum class RunKind {
   Approvals,    // one-off: accept waiting friend requests
 };
 
-// A place in an account's turn that a game fills with steps.
-enum class StepSlot {
-  // parking run
-  Park,
-  Ticket,
-  StartRaces,
-  FriendTrading,
-  Refuel,
-  ParkingReport,  // manual runs only
-  // house run
-  MoveHouse,
-  Work,
-  Bite,
-  OwnGarden,
-  FriendGardens,
-};
-
 // What a step tells the turn runner about the account.
 enum class StepOutcome {
   Done,
@@ -48,14 +33,28 @@ QString RunKindName(RunKind kind);
 inline constexpr int kRunKindCount = 5;
 // The kind of such a name; nothing for any other text.
 std::optional<RunKind> RunKindOfName(const QString& name);
-// Stable lower-case names of the slots ("park", "move-house", ...).
-QString StepSlotName(StepSlot slot);
 // Channel of the pane a kind's account turns log to.
 int PaneOf(RunKind kind);
 // True for the two repeating cycles, which arm their next run.
 bool IsCycle(RunKind kind);
-// The steps of an automatic turn, in the order they are played.
-const QVector<StepSlot>& SlotOrder(RunKind kind);
+
+// What is fixed for the turns of a kind. A slot is a place in an account's
+// turn that games fill with steps, named in lower case ("park",
+// "move-house"); an option is named "<game>.<option>" ("parking.ticket").
+struct RunKindTable {
+  // The built-in options in window order: the stored and typed digit order.
+  // A game's options that are not named here follow them, in registration order.
+  QStringList options;
+  // The slots of an automatic turn, in the order they are played; a game may
+  // add its own after a named one.
+  QStringList turnSlots;
+  // Slots played only when asked for by name (a manual run's actions).
+  QStringList manualSlots;
+};
+const RunKindTable& TableOf(RunKind kind);
+// The most options a kind's list holds: the flag characters of its section
+// of the saved run settings.
+inline constexpr int kMostOptionsOfKind = 20;
 // Id of the game whose application every turn of the kind enters first;
 // empty when none.
 QString HomeGameOf(RunKind kind);

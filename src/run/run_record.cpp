@@ -31,8 +31,7 @@ void TurnTally::NoteFailure(const QString& reason) {
   if (failure_.isEmpty()) failure_ = reason.left(kLongestFailureText);
 }
 
-void TurnTally::NoteStep(StepSlot slot, StepOutcome outcome) {
-  const QString name = StepSlotName(slot);
+void TurnTally::NoteStep(const QString& name, StepOutcome outcome) {
   if (outcome == StepOutcome::Unfinished) {
     if (firstUnfinished_.isEmpty()) firstUnfinished_ = name;
     return;

@@ -48,7 +48,7 @@ class TurnTally {
   }
   // A failure as a short text; the first one is kept.
   void NoteFailure(const QString& reason);
-  void NoteStep(StepSlot slot, StepOutcome outcome);
+  void NoteStep(const QString& slot, StepOutcome outcome);
 
   std::optional<qint64> cashBefore() const { return cashBefore_; }
   std::optional<qint64> cashAfter() const { return cashAfter_; }

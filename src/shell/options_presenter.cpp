@@ -11,8 +11,9 @@
 
 namespace vantuo {
 
-OptionsPresenter::OptionsPresenter(OptionControls controls, TextReadGuard& textGuard, RunHost& host, QObject* parent)
-    : QObject(parent), controls_(controls), textGuard_(textGuard), host_(host) {}
+OptionsPresenter::OptionsPresenter(const GameRegistry& games, OptionControls controls, TextReadGuard& textGuard,
+                                   RunHost& host, QObject* parent)
+    : QObject(parent), games_(games), controls_(controls), textGuard_(textGuard), host_(host) {}
 
 void OptionsPresenter::ConnectControls() {
   for (CheckListBox* list : {controls_.parkingAccounts, controls_.parkingOptions, controls_.houseAccounts,
@@ -32,14 +33,12 @@ void OptionsPresenter::ConnectControls() {
 
 void OptionsPresenter::Refresh() {
   RunOptions options;
-  options.parkingAccounts = controls_.parkingAccounts->CheckedStates();
-  options.parkingOptions = controls_.parkingOptions->CheckedStates();
-  options.houseAccounts = controls_.houseAccounts->CheckedStates();
-  options.houseOptions = controls_.houseOptions->CheckedStates();
-  options.parkingLoop = controls_.parkingLoop->isChecked();
-  options.houseLoop = controls_.houseLoop->isChecked();
-  options.parkingLoopHours = controls_.parkingHours->value();
-  options.houseLoopHours = controls_.houseHours->value();
+  options.cycles[RunKind::Parking] = {controls_.parkingAccounts->CheckedStates(),
+                                      games_.TickedNames(RunKind::Parking, controls_.parkingOptions->CheckedStates()),
+                                      controls_.parkingLoop->isChecked(), controls_.parkingHours->value()};
+  options.cycles[RunKind::House] = {controls_.houseAccounts->CheckedStates(),
+                                    games_.TickedNames(RunKind::House, controls_.houseOptions->CheckedStates()),
+                                    controls_.houseLoop->isChecked(), controls_.houseHours->value()};
   options.slaveNickname = controls_.slaveNickname->text();
   options.addFriendText = controls_.invitationText->text();
   {
@@ -48,9 +47,7 @@ void OptionsPresenter::Refresh() {
     options.manualPasswordText = controls_.manualPassword->text();
   }
   options.runMode = runMode_;
-  options.manualEmail = manualEmail_;
-  options.manualPassword = manualPassword_;
-  options.manualAction = manualAction_;
+  options.manual = manual_;
   options.autoInstallApps = autoInstallApps_;
   options.stealPriceLevel = stealPriceLevel_;
   host_.SetOptions(options);
@@ -95,10 +92,10 @@ void OptionsPresenter::ManualUserChanged(const AccountList& accounts) {
 void OptionsPresenter::TakeManualRequest(ManualAction action) {
   {
     const OwnTextReadScope ownRead(textGuard_);
-    manualEmail_ = controls_.manualUser->currentText().trimmed();
-    manualPassword_ = controls_.manualPassword->text();
+    manual_.email = controls_.manualUser->currentText().trimmed();
+    manual_.password = controls_.manualPassword->text();
   }
-  manualAction_ = action;
+  manual_.action = action;
   Refresh();
 }
 

@@ -4,6 +4,7 @@
 // to what the window's controls show, and moves the saved run settings into
 // and out of the controls.
 
+#include "run/game_registry.h"
 #include "run/run_host.h"
 #include "shell/text_read_guard.h"
 #include "storage/records.h"
@@ -39,7 +40,9 @@ class OptionsPresenter final : public QObject {
   Q_OBJECT
 
  public:
-  OptionsPresenter(OptionControls controls, TextReadGuard& textGuard, RunHost& host, QObject* parent);
+  // games give the option lists their names; they outlive the presenter.
+  OptionsPresenter(const GameRegistry& games, OptionControls controls, TextReadGuard& textGuard, RunHost& host,
+                   QObject* parent);
 
   // Every change of a control refreshes the options.
   void ConnectControls();
@@ -59,13 +62,12 @@ class OptionsPresenter final : public QObject {
   void SetStealPriceLevel(int level);
 
  private:
+  const GameRegistry& games_;
   OptionControls controls_;
   TextReadGuard& textGuard_;
   RunHost& host_;
   RunMode runMode_ = RunMode::Automatic;
-  QString manualEmail_;
-  QString manualPassword_;
-  ManualAction manualAction_ = ManualAction::Park;
+  ManualParking manual_;
   bool autoInstallApps_ = true;
   int stealPriceLevel_ = 1;
 };

@@ -2,6 +2,7 @@
 
 #include "shell/run_controller.h"
 
+#include "games/house/house_state.h"
 #include "session/site_session.h"
 
 #include <QThread>
@@ -120,7 +121,7 @@ void RunController::RemoveRecentLogLines(const QString& fragment) {
 void RunController::RunBegan(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
     if (logFile_) {
-      logFile_->AddSecrets({Options().manualPassword});
+      logFile_->AddSecrets({Options().manual.password});
       logFile_->RunBegan(kind);
     }
     if (kind == RunKind::Parking) scheduler_.BeginParkingRun();
@@ -134,9 +135,11 @@ void RunController::RunBegan(RunKind kind) {
 void RunController::ArmCycle(RunKind kind) {
   handOver_.RunAndWait([this, kind] {
     const RunOptions options = Options();
-    if (kind == RunKind::Parking) scheduler_.ArmParkingCycle(options.parkingLoop, options.parkingLoopHours);
+    const CycleOptions parking = options.Of(RunKind::Parking);
+    const CycleOptions house = options.Of(RunKind::House);
+    if (kind == RunKind::Parking) scheduler_.ArmParkingCycle(parking.loop, parking.loopHours);
     if (kind == RunKind::House) {
-      scheduler_.ArmHouseCycle(options.houseLoop, options.houseLoopHours, RunOptions::Ticked(options.houseOptions, 0));
+      scheduler_.ArmHouseCycle(house.loop, house.loopHours, options.Ticked(RunKind::House, house_options::kMoveHouse));
     }
   });
 }

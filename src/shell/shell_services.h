@@ -2,6 +2,7 @@
 
 // What the main window is built with (ShellServices) and the run starters it is given.
 
+#include "games/built_in_games.h"
 #include "history/history_store.h"
 #include "logs/log_file.h"
 #include "platform/settings.h"
@@ -50,6 +51,9 @@ struct ShellServices {
   // The folder of the companion programs; empty: the executable's folder.
   QString programFolder;
 
+  // The games the window lists (captions, positions, default ticks); empty:
+  // the built-in games. makeRun plays the same list.
+  GameList games;
   // The run of a kind (parking, house, selling), reporting to host; cycle is the
   // scheduler's house cycle, workers the window's worker pool.
   std::function<std::unique_ptr<RunStarter>(RunKind kind, RunHost& host, HouseCycleState& cycle, WorkerPool& workers)>

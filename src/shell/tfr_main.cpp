@@ -4,6 +4,7 @@
 
 #include "games/built_in_games.h"
 #include "platform/startup_options.h"
+#include "run/saved_options.h"
 #include "session/scraping.h"
 #include "session/site_session.h"
 #include "shell/about_window.h"
@@ -46,12 +47,6 @@ namespace {
 const QString kBuiltInNotice =
     QStringLiteral("欢迎使用万拓网助手！停车和住房两个周期按时自动运行，关闭窗口后程序在托盘中继续工作。");
 
-// The games as they declare their option lists; never run.
-GameRegistry GamesForCaptions() {
-  HouseCycleState unused;
-  return BuiltInGames({unused});
-}
-
 bool StartDetached(const QString& program, const QStringList& arguments, const QString& folder) {
   return QProcess::startDetached(program, arguments, folder);
 }
@@ -63,7 +58,8 @@ TfrMain::TfrMain(ShellServices services, QWidget* parent)
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       services_(std::move(services)),
       settings_(*services_.settings),
-      scheduler_(*this, clock_, secondTimer_, parkingTimer_, startupTimer_) {
+      scheduler_(*this, clock_, secondTimer_, parkingTimer_, startupTimer_),
+      lists_((services_.games ? services_.games : GameList(&BuiltInGames))({scheduler_.houseCycle()})) {
   if (!services_.trayAvailable) services_.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
   if (!services_.discoverProxy) services_.discoverProxy = &DiscoverProxy;
   if (!services_.checkSite) services_.checkSite = &CheckSiteReachable;
@@ -117,7 +113,7 @@ void TfrMain::BuildControllers() {
   }
   const ParkingPageWidgets& parking = ui_.parking;
   const HousePageWidgets& house = ui_.house;
-  options_ = new OptionsPresenter({parking.clbUser, parking.clbFn, house.clbHouseUser, house.clbHouseFn, parking.cbLoop,
+  options_ = new OptionsPresenter(lists_, {parking.clbUser, parking.clbFn, house.clbHouseUser, house.clbHouseFn, parking.cbLoop,
                                    house.cbHouseLoop, parking.seLoopTime, house.seHouseLoopTime, parking.edtSlave,
                                    ui_.manual.edtAddFriend, ui_.manual.cbbUser, ui_.manual.edtPsd},
                                   textGuard_, *runs_, this);
@@ -142,8 +138,7 @@ void TfrMain::BuildControllers() {
 QString TfrMain::MakerHome() const { return settings_.Text(keys::kMakerHome).trimmed(); }
 
 void TfrMain::BuildWindow() {
-  const GameRegistry games = GamesForCaptions();
-  ui_ = BuildMainWindow(*this, {games.OptionCaptions(RunKind::Parking), games.OptionCaptions(RunKind::House),
+  ui_ = BuildMainWindow(*this, {lists_.OptionCaptions(RunKind::Parking), lists_.OptionCaptions(RunKind::House),
                                 MakerHome(), [this](const QString& link) { services_.openAddress(link); }});
 }
 
@@ -261,7 +256,7 @@ void TfrMain::SetAutoInstallApps(bool on) { options_->SetAutoInstallApps(on); }
 
 void TfrMain::LoadRunSettingsIntoControls() {
   RunSettings settings = options_->RunSettingsOfControls();
-  if (LoadRunSettings(services_.storage, settings) != kStorageDone) TickFirstOptions(settings);
+  if (LoadRunSettings(services_.storage, settings) != kStorageDone) TickDefaults(lists_, settings);
   options_->ApplyRunSettings(settings);
 }
 

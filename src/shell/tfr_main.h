@@ -119,6 +119,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   QtSchedulerTimer parkingTimer_;
   QtSchedulerTimer startupTimer_;
   Scheduler scheduler_;
+  const GameRegistry lists_;  // the option lists: captions, positions, default ticks; never run
   std::unique_ptr<RunController> runs_;
   std::unique_ptr<MakerNotices> makerNotices_;  // waits for its workers before runs_ goes
   std::unique_ptr<NoticeTest> noticeTest_;      // waits for a test under way

@@ -42,11 +42,6 @@ int LoopHours(const QString& loopText, int initial, int most) {
   return isNumber ? std::clamp(hours, 1, most) : initial;
 }
 
-void TickFirstOptions(RunSettings& settings) {
-  if (!settings.parking.options.isEmpty()) settings.parking.options[0] = true;
-  if (!settings.house.options.isEmpty()) settings.house.options[0] = true;
-}
-
 int SaveRunSettings(const StorageLocation& location, const RunSettings& settings) {
   if (settings.parking.options.size() > kOptionFlagCount || settings.house.options.size() > kOptionFlagCount) {
     return kStorageFailed;

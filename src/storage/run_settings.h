@@ -8,9 +8,9 @@
 namespace vantuo {
 
 // The saved options of the two automatic runs ("config.db"): for each tab the
-// ticks of its option list, its cycle box and the text of its hours box.
-inline constexpr int kParkingOptionCount = 7;   // clbFn: "停车" ... "只买白名单"
-inline constexpr int kHouseOptionCount = 14;    // clbHouseFn: "换住房" ... "只咬白名单"
+// ticks of its option list, its cycle box and the text of its hours box. How
+// many options a list holds is the games' to say (run/saved_options.h sizes
+// the lists); a section always holds 20 flag characters.
 inline constexpr int kOptionFlagCount = 20;     // flag characters per section
 
 struct CycleSettings {
@@ -20,11 +20,11 @@ struct CycleSettings {
   friend bool operator==(const CycleSettings&, const CycleSettings&) = default;
 };
 
-// Initially as the main window's controls start: nothing ticked, both cycles on,
-// 6 hours of parking and 1 hour of house cycle.
+// Initially as the main window's controls start, with option lists still to
+// be sized: both cycles on, 6 hours of parking and 1 hour of house cycle.
 struct RunSettings {
-  CycleSettings parking{QVector<bool>(kParkingOptionCount, false), true, QStringLiteral("6")};
-  CycleSettings house{QVector<bool>(kHouseOptionCount, false), true, QStringLiteral("1")};
+  CycleSettings parking{{}, true, QStringLiteral("6")};
+  CycleSettings house{{}, true, QStringLiteral("1")};
   friend bool operator==(const RunSettings&, const RunSettings&) = default;
 };
 
@@ -43,10 +43,6 @@ void ApplySectionBody(const QString& body, CycleSettings& cycle);
 inline constexpr int kMostParkingHours = 12;
 inline constexpr int kMostHouseHours = 24;
 int LoopHours(const QString& loopText, int initial, int most);
-
-// What the main window does when the load did not return kStorageDone: ticks
-// the first option of each list besides whatever the load set.
-void TickFirstOptions(RunSettings& settings);
 
 // kStorageDone or kStorageFailed (also for more than 20 options in a list).
 int SaveRunSettings(const StorageLocation& location, const RunSettings& settings);

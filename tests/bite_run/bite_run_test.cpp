@@ -5,6 +5,7 @@
 #include "run/game_run.h"
 #include "storage/list_stores.h"
 #include "support/recording_host.h"
+#include "support/option_names.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -24,7 +25,7 @@ namespace {
 using demo::AcceptedBite;
 using demo::BiteAccountState;
 using demo::World;
-namespace opt = house_options;
+namespace opt = testing::options;
 
 constexpr qint64 kNow = 1'700'000'000;
 const QString kSeparator = QString(38, QLatin1Char('*'));
@@ -127,12 +128,12 @@ class DemoBiteRun {
   }
 
   // Account i alone is ticked; the house options ticked as given.
-  static RunOptions Options(std::initializer_list<int> ticked, int accountCount = 2, int account = 0) {
+  static RunOptions Options(const QStringList& ticked, int accountCount = 2, int account = 0) {
     RunOptions options;
-    options.houseAccounts = QVector<bool>(accountCount, false);
-    options.houseAccounts[account] = true;
-    options.houseOptions = QVector<bool>(opt::kCount, false);
-    for (const int option : ticked) options.houseOptions[option] = true;
+    CycleOptions& house = options.Of(RunKind::House);
+    house.accounts = QVector<bool>(accountCount, false);
+    house.accounts[account] = true;
+    house.ticked = testing::NameSet(ticked);
     options.autoInstallApps = true;
     return options;
   }

@@ -5,6 +5,7 @@
 #include "cli/cycle_service.h"
 #include "demosite/demo_site.h"
 #include "demosite/house_game.h"
+#include "run/saved_options.h"
 #include "logs/log_file.h"
 #include "schedule/scaled_scheduler_timer.h"
 #include "session_http/test_site.h"
@@ -64,7 +65,8 @@ class ServiceRig {
   demo::DemoSite& site() { return site_; }
 
   void SaveCycles(const QString& parking, bool parkingLoop, const QString& house, bool houseLoop) {
-    RunSettings run;
+    HouseCycleState cycle;
+    RunSettings run = BlankRunSettings(BuiltInGames({cycle}));
     ApplySectionBody(parking.leftJustified(20, QLatin1Char('0')) + (parkingLoop ? QStringLiteral("11") : QStringLiteral("01")),
                      run.parking);
     ApplySectionBody(house.leftJustified(20, QLatin1Char('0')) + (houseLoop ? QStringLiteral("11") : QStringLiteral("01")),
@@ -87,7 +89,7 @@ class ServiceRig {
   }
 
   CycleServiceConfig Config(bool once = false) const {
-    return {data_.path(), ClientSettings{site_.root(), 5000, 10000, {}}, 0.0, once};
+    return {&BuiltInGames, data_.path(), ClientSettings{site_.root(), 5000, 10000, {}}, 0.0, once};
   }
 
   // What the console got; read once the runs have ended.

@@ -2,7 +2,7 @@
 #include "demosite/demo_site.h"
 #include "games/built_in_games.h"
 #include "run/game_run.h"
-#include "support/echo_game.h"
+#include "support/lamp_game.h"
 
 #include <QRegularExpression>
 
@@ -11,8 +11,9 @@
 namespace vantuo::cli {
 namespace {
 
-// The test game beside the built-in ones, in both cycles, on the console
-// host: its line stands in its slot, between the log-in and the log-out.
+// The lamp game beside the built-in ones, in both cycles, on the console
+// host, with nothing but its own option ticked: its line stands in its slot,
+// between the log-in and the log-out.
 TEST(ConsoleHost, PrintsATestGameOfBothCycles) {
   demo::DemoOptions demoOptions;
   demoOptions.seed = 3;
@@ -31,13 +32,12 @@ TEST(ConsoleHost, PrintsATestGameOfBothCycles) {
   SystemClock clock;
   const Settings settings;
   HouseCycleState cycle;
-  GameRegistry games = BuiltInGames({cycle});
-  games.Register(testing::EchoGame());
+  const GameRegistry games = testing::GamesWithLamp({cycle});
   RunOptions options;
-  options.parkingAccounts = {true};
-  options.houseAccounts = {true};
-  options.parkingOptions = QVector<bool>(games.Options(RunKind::Parking).size(), false);
-  options.houseOptions = QVector<bool>(games.Options(RunKind::House).size(), false);
+  options.Of(RunKind::Parking).accounts = {true};
+  options.Of(RunKind::House).accounts = {true};
+  options.Of(RunKind::Parking).ticked = {testing::kLampLight};
+  options.Of(RunKind::House).ticked = {testing::kLampDim};
   host.SetOptions(options);
 
   for (const RunKind kind : {RunKind::Parking, RunKind::House}) {
@@ -51,8 +51,9 @@ TEST(ConsoleHost, PrintsATestGameOfBothCycles) {
   for (QString& line : lines) line.remove(QRegularExpression(QStringLiteral("\\[\\d\\d:\\d\\d:\\d\\d\\]")));
   const QString separator(38, QLatin1Char('*'));
   QStringList expected;
-  for (const QString& pane : {QStringLiteral("停车| "), QStringLiteral("住房| ")}) {
-    expected << pane + separator << pane + QStringLiteral("登录成功:") + email << pane + testing::EchoLine(email)
+  for (const auto& [pane, line] : {std::pair{QStringLiteral("停车| "), testing::LampLightLine(email)},
+                                    std::pair{QStringLiteral("住房| "), testing::LampDimLine(email)}}) {
+    expected << pane + separator << pane + QStringLiteral("登录成功:") + email << pane + line
              << pane + QStringLiteral("退出成功") << pane + separator;
   }
   EXPECT_EQ(lines, expected);

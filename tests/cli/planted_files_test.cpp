@@ -5,7 +5,9 @@
 // the file elsewhere is left exactly as it was.
 
 #include "demosite/demo_site.h"
+#include "games/built_in_games.h"
 #include "logs/log_file.h"
+#include "run/saved_options.h"
 #include "storage/list_stores.h"
 #include "storage/run_settings.h"
 
@@ -183,7 +185,8 @@ TEST_F(PlantedFiles, AHistoryOrLogFileThatIsNoRegularFileIsToldAndTheRunGoesOnWi
 TEST_F(PlantedFiles, RunWithAFifoForTodaysLogStillStopsOnSigterm) {
   const OutsideFile outside;
   ASSERT_TRUE(PlantAt(File(TodaysLog()), Plant::Fifo, outside));
-  RunSettings loops;
+  HouseCycleState cycle;
+  RunSettings loops = BlankRunSettings(BuiltInGames({cycle}));
   loops.parking.options[0] = true;
   loops.house.loop = false;
   ASSERT_EQ(SaveRunSettings({data_.path(), kDefaultTeaDelta}, loops), kStorageDone);

@@ -3,7 +3,9 @@
 
 #include "demosite/demo_site.h"
 #include "demosite/parking_game.h"
+#include "games/built_in_games.h"
 #include "logs/log_file.h"
+#include "run/saved_options.h"
 #include "session_http/test_site.h"
 #include "storage/list_stores.h"
 #include "storage/run_settings.h"
@@ -39,7 +41,8 @@ class DataFolder {
     const StorageLocation location{data_.path(), kDefaultTeaDelta};
     AccountStore store(location);
     ready_ = store.Save(accounts) == kStorageDone;
-    RunSettings run;
+    HouseCycleState cycle;
+    RunSettings run = BlankRunSettings(BuiltInGames({cycle}));
     const QString loop = loops ? S("11") : S("01");
     ApplySectionBody(parking.leftJustified(20, QLatin1Char('0')) + loop, run.parking);
     ApplySectionBody(house.leftJustified(20, QLatin1Char('0')) + loop, run.house);

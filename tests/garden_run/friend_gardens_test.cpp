@@ -3,6 +3,7 @@
 #include "garden_run/garden_rig.h"
 #include "games/house/house_state.h"
 #include "run/worker_pool.h"
+#include "support/option_names.h"
 
 #include <QThread>
 
@@ -12,7 +13,7 @@ namespace vantuo::testing {
 namespace {
 
 using demo::CropStage;
-namespace opt = house_options;
+namespace opt = testing::options;
 
 constexpr int kPotato = 38;      // 土豆, 20 fruit: 3 stolen at a time
 constexpr int kPumpkin = 39;     // 南瓜, 16 fruit: 2

@@ -6,6 +6,7 @@
 #include "games/built_in_games.h"
 #include "games/house/house_state.h"
 #include "run/game_run.h"
+#include "support/option_names.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace vantuo::testing {
 namespace {
 
 using demo::CropStage;
-namespace opt = house_options;
+namespace opt = testing::options;
 
 constexpr int kCorn = 4;
 constexpr int kPotato = 38;
@@ -21,7 +22,7 @@ constexpr int kPotato = 38;
 TEST(GardenInTheHouseRun, WhoTendsAndWhoVisitsFriends) {
   const struct {
     const char* name;
-    std::initializer_list<int> options;
+    QStringList options;
     QList<int> tending;
     QList<int> stealing;
     QList<int> helping;

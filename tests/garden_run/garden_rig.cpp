@@ -49,11 +49,11 @@ void GardenRig::AddFriendGarden(int i, const QString& uid, const QString& name) 
 
 QString GardenRig::VerifyOf(int i) { return Garden(Uid(i)).verify; }
 
-void GardenRig::Tick(std::initializer_list<int> houseOptions, int priceLevel) {
+void GardenRig::Tick(const QStringList& houseOptions, int priceLevel) {
   RunOptions options;
-  options.houseOptions = QVector<bool>(house_options::kCount, false);
-  for (const int option : houseOptions) options.houseOptions[option] = true;
-  options.houseAccounts = QVector<bool>(accounts_.size(), true);
+  CycleOptions& house = options.Of(RunKind::House);
+  house.ticked = QSet<QString>(houseOptions.begin(), houseOptions.end());
+  house.accounts = QVector<bool>(accounts_.size(), true);
   options.stealPriceLevel = priceLevel;
   host.SetOptions(options);
 }

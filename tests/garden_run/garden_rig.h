@@ -65,7 +65,7 @@ class GardenRig {
   QString VerifyOf(int i);
 
   // The house options ticked and the price level, as the host hands them out.
-  void Tick(std::initializer_list<int> houseOptions, int priceLevel = 1);
+  void Tick(const QStringList& houseOptions, int priceLevel = 1);
 
   // TendOwnGarden for account i over a session of its own.
   OwnGardenResult TendOwn(int i);

@@ -2,6 +2,7 @@
 
 #include "garden_run/garden_rig.h"
 #include "games/house/house_state.h"
+#include "support/option_names.h"
 
 #include <QMap>
 
@@ -11,7 +12,7 @@ namespace vantuo::testing {
 namespace {
 
 using demo::CropStage;
-namespace opt = house_options;
+namespace opt = testing::options;
 
 constexpr int kCorn = 4;        // 玉米, 20 fruit
 constexpr int kTomato = 17;     // 番茄, 18 fruit

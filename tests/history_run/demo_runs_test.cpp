@@ -5,6 +5,7 @@
 #include "demosite/house_game.h"
 #include "history_run/pane_turns.h"
 #include "parking_run/demo_parking_rig.h"
+#include "support/option_names.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -64,7 +65,7 @@ TEST(HistoryOfDemoRuns, AParkingRunWritesWhatItsPaneShows) {
   AccountList accounts = rig.SiteAccounts();
   accounts.passwords[1] = kWrongPassword;
 
-  rig.Run(rig.Automatic({0, 1, 2}, {parking_options::kPark, parking_options::kTicket}), accounts);
+  rig.Run(rig.Automatic({0, 1, 2}, {testing::options::kPark, testing::options::kTicket}), accounts);
 
   const QVector<PaneTurn> pane = TurnsOfPane(rig.Lines());
   const QVector<StoredTurn> stored = StoredTurns(store);
@@ -126,10 +127,8 @@ TEST(HistoryOfDemoRuns, AHouseRunWritesWhatItsPaneShows) {
   Settings settings;
   RunContext context(host, clock, settings, 0.0);
   RunOptions options;
-  options.houseAccounts = {true, true, true};
-  options.houseOptions = QVector<bool>(house_options::kCount, false);
-  options.houseOptions[house_options::kMoveHouse] = true;
-  options.houseOptions[house_options::kWork] = true;
+  options.Of(RunKind::House).accounts = {true, true, true};
+  options.Of(RunKind::House).ticked = {testing::options::kMoveHouse, testing::options::kWork};
   host.SetOptions(options);
   HouseState state;
   HouseCycleState cycle;

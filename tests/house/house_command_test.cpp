@@ -2,6 +2,7 @@
 #include "cli/house_command.h"
 #include "games/house/house_state.h"
 #include "house/house_harness.h"
+#include "support/option_names.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,7 @@ CommandResult RunCommand(const QStringList& arguments, const RunOptions& startOp
   return {status, err, host.HouseTexts(), host.Options(), host.Hooks()};
 }
 
-QVector<bool> OptionTicks(std::initializer_list<int> ticked) {
-  QVector<bool> ticks(house_options::kCount, false);
-  for (const int i : ticked) ticks[i] = true;
-  return ticks;
-}
+QSet<QString> OptionTicks(const QStringList& ticked) { return testing::NameSet(ticked); }
 
 TEST(HouseCommand, UsageErrors) {
   const QStringList cases[] = {
@@ -83,24 +80,24 @@ TEST(HouseCommand, UsageErrors) {
 
 TEST(HouseCommand, RunsOverTheChosenAccountsWithTheChosenOptions) {
   RunOptions saved;
-  saved.houseOptions = OptionTicks({house_options::kWork});
+  saved.Of(RunKind::House).ticked = OptionTicks({testing::options::kWork});
   saved.stealPriceLevel = 2;
   const struct {
     QStringList arguments;
     RunOptions start;
     QStringList served;
-    QVector<bool> options;
+    QSet<QString> options;
     int priceLevel;
   } cases[] = {
       {{}, {}, {QStringLiteral("u0@demo"), QStringLiteral("u1@demo"), QStringLiteral("u2@demo")},
-       OptionTicks({house_options::kMoveHouse}), 1},
+       OptionTicks({testing::options::kMoveHouse}), 1},
       {{QStringLiteral("--accounts"), QStringLiteral("0,2"), QStringLiteral("--options"), QStringLiteral("0010001"),
         QStringLiteral("--price-level"), QStringLiteral("5")},
        {},
        {QStringLiteral("u0@demo"), QStringLiteral("u2@demo")},
-       OptionTicks({house_options::kWork, house_options::kSteal}),
+       OptionTicks({testing::options::kWork, testing::options::kSteal}),
        5},
-      {{QStringLiteral("--accounts"), QString()}, saved, {}, saved.houseOptions, 2},
+      {{QStringLiteral("--accounts"), QString()}, saved, {}, saved.Of(RunKind::House).ticked, 2},
   };
   for (const auto& c : cases) {
     const CommandResult result = RunCommand(c.arguments, c.start);
@@ -109,7 +106,7 @@ TEST(HouseCommand, RunsOverTheChosenAccountsWithTheChosenOptions) {
     EXPECT_EQ(result.lines.filter(QStringLiteral("登录失败:")).replaceInStrings(QStringLiteral("登录失败:"), QString()),
               c.served)
         << shown;
-    EXPECT_EQ(result.options.houseOptions, c.options) << shown;
+    EXPECT_EQ(result.options.Of(RunKind::House).ticked, c.options) << shown;
     EXPECT_EQ(result.options.stealPriceLevel, c.priceLevel) << shown;
     EXPECT_EQ(result.hooks, (QStringList{QStringLiteral("BeginHouseRun"), QStringLiteral("ArmHouseCycle"),
                                          QStringLiteral("EndHouseRun")}))

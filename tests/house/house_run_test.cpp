@@ -2,6 +2,7 @@
 #include "support/game_runs.h"
 #include "games/run_threads.h"
 #include "house/house_harness.h"
+#include "support/option_names.h"
 
 #include <QThread>
 
@@ -13,7 +14,7 @@ namespace vantuo {
 namespace {
 
 using namespace testing;
-namespace opt = house_options;
+namespace opt = testing::options;
 
 const QString kSeparator = QString(38, QLatin1Char('*'));
 const QString kStranger = QStringLiteral("500");
@@ -52,12 +53,9 @@ QVector<bool> Ticks(std::initializer_list<int> ticked, int count) {
   return ticks;
 }
 
-RunOptions HouseOptions(const QVector<bool>& accounts, std::initializer_list<int> ticked, int loopHours = 2) {
+RunOptions HouseOptions(const QVector<bool>& accounts, const QStringList& ticked, int loopHours = 2) {
   RunOptions options;
-  options.houseAccounts = accounts;
-  options.houseOptions = Ticks(ticked, opt::kCount);
-  options.houseLoop = true;
-  options.houseLoopHours = loopHours;
+  options.cycles[RunKind::House] = {accounts, testing::NameSet(ticked), true, loopHours};
   options.autoInstallApps = false;
   return options;
 }
@@ -122,7 +120,7 @@ TEST(HouseRun, FirstArmingWaitsForTheAccountsHeldBack) {
   const struct {
     const char* name;
     QStringList stays;
-    std::initializer_list<int> options;
+    QStringList options;
     bool loop;
     std::optional<ArmedCycle> expectedArming;
   } cases[] = {
@@ -143,7 +141,7 @@ TEST(HouseRun, FirstArmingWaitsForTheAccountsHeldBack) {
     }
     HouseRun run(game);
     RunOptions options = HouseOptions(Ticks({0, 1}, 2), c.options);
-    options.houseLoop = c.loop;
+    options.Of(RunKind::House).loop = c.loop;
 
     run.Run(options, Accounts(2));
 
@@ -279,8 +277,8 @@ TEST(HouseRun, RetryPassFollowsTheTicksOfTheMoment) {
     HouseRunSteps steps;
     steps.runBitePass = [&c](HousePlay& play) {
       RunOptions changed = play.context.host().Options();
-      if (c.untickAccount) changed.houseAccounts[0] = false;
-      if (c.untickMoving) changed.houseOptions[opt::kMoveHouse] = false;
+      if (c.untickAccount) changed.Of(RunKind::House).accounts[0] = false;
+      if (c.untickMoving) changed.Of(RunKind::House).ticked.remove(opt::kMoveHouse);
       play.context.host().SetOptions(changed);
     };
 
@@ -358,7 +356,7 @@ struct GardenCall {
 TEST(HouseRun, GardenStepsFollowTheOptions) {
   const struct {
     const char* name;
-    std::initializer_list<int> options;
+    QStringList options;
     QStringList expectedTended;
     QVector<GardenCall> expectedWorkers;
     QStringList expectedLines;

@@ -13,7 +13,7 @@ void HouseTestHost::ArmCycle(RunKind kind) {
     return;
   }
   Hook(QStringLiteral("ArmHouseCycle"));
-  if (!Options().houseLoop) return;
+  if (!Options().Of(RunKind::House).loop) return;
   const ArmedCycle armed{cycle_.Synced(), cycle_.MinMinutesLived()};
   cycle_.MarkSynced();
   const QMutexLocker guard(&lock_);

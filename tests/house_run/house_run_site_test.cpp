@@ -4,6 +4,7 @@
 #include "games/house/house_state.h"
 #include "support/game_runs.h"
 #include "house/house_test_host.h"
+#include "support/option_names.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using testing::HouseRunSteps;
 using testing::RunHouse;
 using testing::HouseTestHost;
 using testing::StillClock;
-namespace opt = house_options;
+namespace opt = testing::options;
 
 constexpr qint64 kNow = 1'700'000'000;
 const QString kFirstLandlord = QStringLiteral("90000001");   // 房东甲: one room, 25 元 an hour
@@ -132,12 +133,9 @@ class DemoHouseRun {
   HouseModule* house_ = nullptr;
 };
 
-RunOptions HouseOptions(const QVector<bool>& accounts, std::initializer_list<int> ticked) {
+RunOptions HouseOptions(const QVector<bool>& accounts, const QStringList& ticked) {
   RunOptions options;
-  options.houseAccounts = accounts;
-  options.houseOptions = Ticks(ticked, opt::kCount);
-  options.houseLoop = true;
-  options.houseLoopHours = 1;
+  options.cycles[RunKind::House] = {accounts, testing::NameSet(ticked), true, 1};
   options.autoInstallApps = true;
   return options;
 }

@@ -1,12 +1,15 @@
 #include "support/game_runs.h"
 #include "cli/parking_command.h"
 #include "parking/parking_pages.h"
+#include "support/option_names.h"
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>
 
 namespace vantuo {
 namespace {
+
+namespace opt = testing::options;
 
 using testing::FixedClock;
 using testing::RecordingHost;
@@ -85,15 +88,15 @@ TEST(ParkingCommand, AutomaticRunOverTheChosenAccounts) {
     QStringList arguments;
     RunOptions start;
     QStringList served;
-    QVector<bool> options;
+    QSet<QString> options;
   } cases[] = {
       {{}, {}, {QStringLiteral("u0@demo"), QStringLiteral("u1@demo"), QStringLiteral("u2@demo")},
-       {true, false, false, false, false, false, false}},
+       {opt::kPark}},
       {{QStringLiteral("--accounts"), QStringLiteral("0,2"), QStringLiteral("--options"), QStringLiteral("011")},
        {},
        {QStringLiteral("u0@demo"), QStringLiteral("u2@demo")},
-       {false, true, true, false, false, false, false}},
-      {{QStringLiteral("--accounts"), QString()}, {}, {}, {true, false, false, false, false, false, false}},
+       {opt::kTicket, opt::kProtectMainAccount}},
+      {{QStringLiteral("--accounts"), QString()}, {}, {}, {opt::kPark}},
   };
   for (const auto& c : cases) {
     const CommandResult result = RunCommand(c.arguments, c.start);
@@ -102,7 +105,7 @@ TEST(ParkingCommand, AutomaticRunOverTheChosenAccounts) {
     EXPECT_EQ(result.lines.filter(QStringLiteral("登录失败:")).replaceInStrings(QStringLiteral("登录失败:"), QString()),
               c.served)
         << shown;
-    EXPECT_EQ(result.options.parkingOptions, c.options) << shown;
+    EXPECT_EQ(result.options.Of(RunKind::Parking).ticked, c.options) << shown;
     EXPECT_EQ(result.options.runMode, RunMode::Automatic) << shown;
     EXPECT_TRUE(result.hooks.contains(QStringLiteral("ArmParkingCycle"))) << shown;
   }
@@ -110,8 +113,8 @@ TEST(ParkingCommand, AutomaticRunOverTheChosenAccounts) {
 
 TEST(ParkingCommand, AutomaticRunKeepsTheSavedOptionsWithoutOptionDigits) {
   RunOptions saved;
-  saved.parkingOptions = {false, true, false, false, false, false, false};
-  EXPECT_EQ(RunCommand({}, saved).options.parkingOptions, saved.parkingOptions);
+  saved.Of(RunKind::Parking).ticked = {opt::kTicket};
+  EXPECT_EQ(RunCommand({}, saved).options.Of(RunKind::Parking).ticked, saved.Of(RunKind::Parking).ticked);
 }
 
 // The nickname given is what the run reads, as typed (the pass trims it);
@@ -146,7 +149,7 @@ TEST(ParkingCommand, ManualRun) {
                                     QStringLiteral(" x@demo "), QStringLiteral("--password"), QStringLiteral("pw-x")});
   EXPECT_EQ(ticket.status, 0);
   EXPECT_EQ(ticket.options.runMode, RunMode::Manual);
-  EXPECT_EQ(ticket.options.manualAction, ManualAction::Ticket);
+  EXPECT_EQ(ticket.options.manual.action, ManualAction::Ticket);
   EXPECT_EQ(ticket.lines.filter(QStringLiteral("登录失败:")), (QStringList{QStringLiteral("登录失败:x@demo")}));
   EXPECT_FALSE(ticket.hooks.contains(QStringLiteral("ArmParkingCycle")));
   for (const QString& line : ticket.lines) EXPECT_FALSE(line.contains(QStringLiteral("pw-x")));

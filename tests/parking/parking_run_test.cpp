@@ -2,6 +2,7 @@
 #include "support/game_runs.h"
 #include "games/run_threads.h"
 #include "parking/parking_harness.h"
+#include "support/option_names.h"
 
 #include <QThread>
 
@@ -11,6 +12,8 @@
 
 namespace vantuo {
 namespace {
+
+namespace opt = testing::options;
 
 using namespace testing;
 
@@ -71,10 +74,10 @@ struct RunHarness {
   ParkingHarness harness;
 };
 
-RunOptions Automatic(const QVector<bool>& accounts, const QVector<bool>& parkingOptions) {
+RunOptions Automatic(const QVector<bool>& accounts, const QStringList& parkingOptions) {
   RunOptions options;
-  options.parkingAccounts = accounts;
-  options.parkingOptions = parkingOptions;
+  options.Of(RunKind::Parking).accounts = accounts;
+  options.Of(RunKind::Parking).ticked = testing::NameSet(parkingOptions);
   options.autoInstallApps = false;
   return options;
 }
@@ -85,7 +88,7 @@ TEST(ParkingRun, NoTickedAccountWritesNothingButStillArmsAndCounts) {
   QStringList hooksAtCounter;
   run.harness.game().onCounterHit = [&hooksAtCounter, &host] { hooksAtCounter = host.Hooks(); };
 
-  run.Run(Automatic(Ticks({}, 2), Ticks({0, 1}, 7)), Accounts(2));
+  run.Run(Automatic(Ticks({}, 2), {opt::kPark, opt::kTicket}), Accounts(2));
 
   EXPECT_TRUE(Lines(host).isEmpty());
   EXPECT_EQ(host.Hooks(), (QStringList{QStringLiteral("BeginParkingRun"), QStringLiteral("ArmParkingCycle"),
@@ -108,7 +111,7 @@ TEST(ParkingRun, FailedLogInSkipsTheAccountAndTheRunGoesOn) {
   game.refusedLogins = {accounts.emails[1]};
   RunHarness run(game);
 
-  run.Run(Automatic(Ticks({0, 1, 2}, 3), Ticks({0, 1}, 7)), accounts);
+  run.Run(Automatic(Ticks({0, 1, 2}, 3), {opt::kPark, opt::kTicket}), accounts);
 
   const QStringList lines = Lines(run.harness.host);
   const qsizetype failed = lines.indexOf(QStringLiteral("登录失败:user1@demo"));
@@ -137,7 +140,7 @@ TEST(ParkingRun, SecondPassOnlyForAccountsThatDidNotFinish) {
                   {accounts.emails[2], {FullLotsPage(QStringLiteral("102"))}}};
   RunHarness run(game);
 
-  run.Run(Automatic(Ticks({0, 1, 2}, 3), Ticks({0}, 7)), accounts);
+  run.Run(Automatic(Ticks({0, 1, 2}, 3), {opt::kPark}), accounts);
 
   EXPECT_EQ(Logins(run.harness).size(), 3);
   QStringList logins;
@@ -158,11 +161,11 @@ TEST(ParkingRun, NoSecondPassWhenParkingWasUntickedDuringTheRun) {
   ParkingRunSteps steps;
   steps.startTeamRaces = [](ParkingPlay& play, const QString&, const QString&) {
     RunOptions changed = play.context.host().Options();
-    changed.parkingOptions[parking_options::kPark] = false;
+    changed.Of(RunKind::Parking).ticked.remove(opt::kPark);
     play.context.host().SetOptions(changed);
   };
 
-  run.Run(Automatic(Ticks({0}, 1), Ticks({parking_options::kPark, parking_options::kStartRaces}, 7)), Accounts(1),
+  run.Run(Automatic(Ticks({0}, 1), {opt::kPark, opt::kStartRaces}), Accounts(1),
           steps);
 
   EXPECT_EQ(Lines(run.harness.host).count(QStringLiteral("无有效空车位！")), 1);
@@ -191,7 +194,7 @@ TEST(ParkingRun, MainAccountUidIsRecordedWhenTheSecondTickedAccountBegins) {
     game.ticketErrno = [](const QUrlQuery&) { return 1; };  // the lot stays as it is
     RunHarness run(game);
 
-    run.Run(Automatic(c.accounts, Ticks({1, 2}, 7)), accounts);
+    run.Run(Automatic(c.accounts, {opt::kTicket, opt::kProtectMainAccount}), accounts);
 
     EXPECT_EQ(run.harness.state.mainAccountUid, c.mainAccountUid) << c.name;
     QStringList ticketed;
@@ -209,8 +212,8 @@ TEST(ParkingRun, ManualRunWithoutPasswordSendsNothing) {
   run.harness.settings.Set(keys::kCounterHost, QString());
   RunOptions options;
   options.runMode = RunMode::Manual;
-  options.manualAction = ManualAction::Report;
-  options.manualEmail = QStringLiteral("user0@demo");
+  options.manual.action = ManualAction::Report;
+  options.manual.email = QStringLiteral("user0@demo");
 
   run.Run(options, Accounts(1));
 
@@ -226,9 +229,9 @@ TEST(ParkingRun, ManualReportIsOneAccountTurn) {
   RunHarness run(game);
   RunOptions options;
   options.runMode = RunMode::Manual;
-  options.manualAction = ManualAction::Report;
-  options.manualEmail = QStringLiteral("someone@demo");
-  options.manualPassword = QStringLiteral("pw-secret");
+  options.manual.action = ManualAction::Report;
+  options.manual.email = QStringLiteral("someone@demo");
+  options.manual.password = QStringLiteral("pw-secret");
   options.autoInstallApps = true;
 
   run.Run(options, Accounts(3));
@@ -256,7 +259,7 @@ TEST(ParkingRun, FailureInAnActionStillEndsTheRun) {
   ParkingRunSteps steps;
   steps.refuelTeamCars = [](ParkingPlay&, const QString&, const QString&) { throw std::runtime_error("boom"); };
 
-  run.Run(Automatic(Ticks({0, 1}, 2), Ticks({parking_options::kRefuel}, 7)), Accounts(2), steps);
+  run.Run(Automatic(Ticks({0, 1}, 2), {opt::kRefuel}), Accounts(2), steps);
 
   EXPECT_EQ(run.harness.host.Hooks(), (QStringList{QStringLiteral("BeginParkingRun"), QStringLiteral("EndParkingRun")}));
   EXPECT_EQ(Logins(run.harness).size(), 1);
@@ -267,7 +270,7 @@ TEST(PostCarThread, RunsOneRunAtATimeAndStopsWhenDestroyed) {
   ScriptedGame game;
   game.homePages = {QStringLiteral("<html>busy</html>")};  // every read fails
   ParkingHarness harness(game);
-  RunOptions options = Automatic(Ticks({0}, 1), Ticks({0}, 7));
+  RunOptions options = Automatic(Ticks({0}, 1), {opt::kPark});
   harness.host.SetOptions(options);
   const ClientSettings client{harness.root(), 5000, 10000, {}};
   SystemClock clock;
@@ -288,7 +291,7 @@ TEST(PostCarThread, StartsAgainAfterARunEnded) {
   ScriptedGame game;
   game.homePages = {UserPage(QStringLiteral("100"))};
   ParkingHarness harness(game);
-  harness.host.SetOptions(Automatic(Ticks({0}, 1), Ticks({0}, 7)));
+  harness.host.SetOptions(Automatic(Ticks({0}, 1), {opt::kPark}));
   const ClientSettings client{harness.root(), 5000, 10000, {}};
   TPostCarThread thread(ParkingGames(harness.state), harness.host, harness.clock, harness.settings, 0.0);
   ASSERT_TRUE(thread.Start(client, Accounts(1)));

@@ -105,13 +105,13 @@ AccountList DemoParkingRig::SiteAccounts() const {
   return list;
 }
 
-RunOptions DemoParkingRig::Automatic(const QVector<int>& tickedAccounts, const QVector<int>& tickedOptions) const {
+RunOptions DemoParkingRig::Automatic(const QVector<int>& tickedAccounts, const QStringList& tickedOptions) const {
   RunOptions options;
   options.runMode = RunMode::Automatic;
-  options.parkingAccounts = QVector<bool>(accounts_.size(), false);
-  for (const int index : tickedAccounts) options.parkingAccounts[index] = true;
-  options.parkingOptions = QVector<bool>(parking_options::kCount, false);
-  for (const int option : tickedOptions) options.parkingOptions[option] = true;
+  CycleOptions& parking = options.Of(RunKind::Parking);
+  parking.accounts = QVector<bool>(accounts_.size(), false);
+  for (const int index : tickedAccounts) parking.accounts[index] = true;
+  parking.ticked = QSet<QString>(tickedOptions.begin(), tickedOptions.end());
   options.autoInstallApps = false;  // exact request counts; tests that want the entry turn it on
   return options;
 }
@@ -119,9 +119,7 @@ RunOptions DemoParkingRig::Automatic(const QVector<int>& tickedAccounts, const Q
 RunOptions DemoParkingRig::Manual(ManualAction action, const QString& email, const QString& password) const {
   RunOptions options;
   options.runMode = RunMode::Manual;
-  options.manualAction = action;
-  options.manualEmail = email;
-  options.manualPassword = password;
+  options.manual = {email, password, action};
   options.autoInstallApps = false;
   return options;
 }
@@ -145,7 +143,7 @@ void DemoParkingRig::Run(const RunOptions& options, const AccountList& accounts)
   EXPECT_EQ(hooks.back(), QStringLiteral("EndParkingRun"));
   EXPECT_EQ(hooks.count(QStringLiteral("EndParkingRun")), 1);
   QStringList passwords = accounts.passwords;
-  passwords << options.manualPassword;
+  passwords << options.manual.password;
   for (const demo::DemoAccount& account : accounts_) passwords << account.password;
   passwords.removeAll(QString());
   for (const int pane : {kParkingPane, kHousePane, kHarvestPane}) {

@@ -91,7 +91,7 @@ class DemoParkingRig {
 
   // The site's accounts, as the account manager would list them.
   AccountList SiteAccounts() const;
-  RunOptions Automatic(const QVector<int>& tickedAccounts, const QVector<int>& tickedOptions) const;
+  RunOptions Automatic(const QVector<int>& tickedAccounts, const QStringList& tickedOptions) const;
   RunOptions Manual(ManualAction action, const QString& email, const QString& password) const;
   // Reports runs to the site's hit counter with these identifiers.
   void CountOnSite(const QString& i, const QString& c);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "parking_run/demo_parking_rig.h"
+#include "support/option_names.h"
 
 namespace vantuo {
 namespace {
@@ -180,7 +181,7 @@ TEST(ParkAllCarsOnDemoSite, Outcomes) {
     rig.Faults(c.faults);
     const Expected expected = c.expected(scene);
 
-    rig.Run(rig.Automatic({0}, {parking_options::kPark}));
+    rig.Run(rig.Automatic({0}, {testing::options::kPark}));
 
     const QString email = rig.Email(0);
     EXPECT_EQ(rig.GameTrace(), expected.game);
@@ -214,7 +215,7 @@ TEST(ParkAllCarsOnDemoSite, CarsAreTriedBestEarningFirstInExchangeSortOrder) {
   const qint64 cash = rig.Cash(me);
   const QString buddyName = rig.NameOf(buddy);
 
-  rig.Run(rig.Automatic({0}, {parking_options::kPark}));
+  rig.Run(rig.Automatic({0}, {testing::options::kPark}));
 
   const QString lotRead = QStringLiteral("lot ") + buddy;
   EXPECT_EQ(rig.GameTrace(),

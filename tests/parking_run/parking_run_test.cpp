@@ -8,6 +8,7 @@
 
 #include "demosite/hit_counter.h"
 #include "parking_run/demo_parking_rig.h"
+#include "support/option_names.h"
 
 namespace vantuo {
 namespace {
@@ -37,8 +38,8 @@ QString OneCarOneFriend(DemoParkingRig& rig, int index) {
 
 TEST(ParkingRunOnDemoSite, NoTickedAccountWritesNothingAndStillArms) {
   DemoParkingRig rig;
-  RunOptions options = rig.Automatic({}, {parking_options::kPark, parking_options::kTicket});
-  options.parkingLoop = true;
+  RunOptions options = rig.Automatic({}, {testing::options::kPark, testing::options::kTicket});
+  options.Of(RunKind::Parking).loop = true;
 
   rig.Run(options);
 
@@ -57,7 +58,7 @@ TEST(ParkingRunOnDemoSite, FailedLogInInTheMiddle) {
   rig.site.WithWorld([](demo::World& world) { world.accounts()[2].installedApps.remove(demo::apps::kParking); });
   AccountList accounts = rig.SiteAccounts();
   accounts.passwords[1] = QStringLiteral("wrong+pw1");
-  RunOptions options = rig.Automatic({0, 1, 2}, {parking_options::kPark, parking_options::kTicket});
+  RunOptions options = rig.Automatic({0, 1, 2}, {testing::options::kPark, testing::options::kTicket});
   options.autoInstallApps = true;
 
   rig.Run(options, accounts);
@@ -99,7 +100,7 @@ TEST(ParkingRunOnDemoSite, SecondPassOnlyForAccountsThatDidNotFinish) {
   });
   const qint64 cash1 = rig.Cash(rig.Uid(1));
 
-  rig.Run(rig.Automatic({0, 1, 2}, {parking_options::kPark}));
+  rig.Run(rig.Automatic({0, 1, 2}, {testing::options::kPark}));
 
   EXPECT_EQ(rig.LogInOrder(), (QStringList{rig.Email(0), rig.Email(1), rig.Email(2), rig.Email(1)}));
   EXPECT_FALSE(rig.Car(moved)->parkUid.isEmpty());
@@ -138,7 +139,7 @@ TEST(ParkingRunOnDemoSite, MainAccountUidIsRecordedWhenTheSecondTickedAccountBeg
     const QString mains = rig.AddCar(rig.Uid(0), {QStringLiteral("奥迪A6L"), kRedCar, 7, rig.Uid(1), lot[0], 3600});
     rig.AddCar(stranger, {QStringLiteral("奇瑞QQ"), 255, 4, rig.Uid(1), lot[1], 3600});
 
-    rig.Run(rig.Automatic(c.ticked, {parking_options::kTicket, parking_options::kProtectMainAccount}));
+    rig.Run(rig.Automatic(c.ticked, {testing::options::kTicket, testing::options::kProtectMainAccount}));
 
     EXPECT_EQ(rig.state.mainAccountUid, c.recorded ? rig.Uid(0) : QString());
     QStringList tickets;
@@ -216,8 +217,8 @@ TEST(ParkingRunOnDemoSite, FaultsInTheMiddleOfARun) {
     const QString car = OneCarOneFriend(rig, 0);
     rig.ClearAccount(1);
     c.fault(rig);
-    RunOptions options = rig.Automatic({0, 1}, {parking_options::kPark, parking_options::kTicket});
-    options.parkingLoop = true;
+    RunOptions options = rig.Automatic({0, 1}, {testing::options::kPark, testing::options::kTicket});
+    options.Of(RunKind::Parking).loop = true;
 
     rig.Run(options);
 
@@ -243,10 +244,10 @@ TEST(ParkingRunOnDemoSite, EveryFinishedRunReportsOnceToTheCounter) {
   } cases[] = {
       {"automatic", true,
        [](const DemoParkingRig& rig) {
-         return rig.Automatic({0}, {parking_options::kPark, parking_options::kTicket});
+         return rig.Automatic({0}, {testing::options::kPark, testing::options::kTicket});
        }},
       {"automatic without ticked accounts", true,
-       [](const DemoParkingRig& rig) { return rig.Automatic({}, {parking_options::kPark}); }},
+       [](const DemoParkingRig& rig) { return rig.Automatic({}, {testing::options::kPark}); }},
       {"manual ticket", true,
        [](const DemoParkingRig& rig) {
          return rig.Manual(ManualAction::Ticket, rig.Email(1), rig.Account(1).password);
@@ -255,7 +256,7 @@ TEST(ParkingRunOnDemoSite, EveryFinishedRunReportsOnceToTheCounter) {
        [](const DemoParkingRig& rig) { return rig.Manual(ManualAction::Park, rig.Email(1), QString()); }},
       {"no counter host", false,
        [](const DemoParkingRig& rig) {
-         return rig.Automatic({0}, {parking_options::kPark, parking_options::kTicket});
+         return rig.Automatic({0}, {testing::options::kPark, testing::options::kTicket});
        }},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "parking_run/demo_parking_rig.h"
+#include "support/option_names.h"
 
 namespace vantuo {
 namespace {
@@ -156,7 +157,7 @@ TEST(TicketOwnLotOnDemoSite, Outcomes) {
     const LotScene scene(rig);
     const auto [gone, staying] = c.shape(rig, scene);
 
-    rig.Run(rig.Automatic({0}, {parking_options::kTicket}));
+    rig.Run(rig.Automatic({0}, {testing::options::kTicket}));
 
     EXPECT_EQ(rig.GameTraceOf(scene.email), c.game(scene));
     EXPECT_EQ(rig.Lines(), TurnLines(scene.email, c.lines(scene)));

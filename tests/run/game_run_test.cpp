@@ -35,8 +35,8 @@ class DemoFrame : public ::testing::Test {
     ASSERT_TRUE(site->Start());
     for (const demo::DemoAccount& account : site->Accounts()) accounts.Append(account.email, account.password);
     RunOptions ticks;
-    ticks.parkingAccounts = {true, true};
-    ticks.houseAccounts = {true, true};
+    ticks.Of(RunKind::Parking).accounts = {true, true};
+    ticks.Of(RunKind::House).accounts = {true, true};
     ticks.autoInstallApps = false;
     host.SetOptions(ticks);
   }
@@ -135,7 +135,7 @@ TEST_F(DemoFrame, TheSummaryCountsTurnsFailedLogInsRequestsAndMoney) {
   AccountList withWrongPassword = accounts;
   withWrongPassword.Append(accounts.emails.front(), QStringLiteral("wrong+password"));
   RunOptions ticks = host.Options();
-  ticks.houseAccounts = {true, true, true};
+  ticks.Of(RunKind::House).accounts = {true, true, true};
   struct Case {
     const char* name;
     bool stopInFirstTurn;

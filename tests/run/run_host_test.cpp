@@ -101,14 +101,14 @@ TEST(PaneEdits, AWorkersLinesAndEditsKeepTheirOrder) {
 TEST(Options, AReadAfterAChangeSeesIt) {
   RecordingHost host;
   RunOptions options;
-  options.parkingOptions = {true, false};
+  options.Of(RunKind::Parking).ticked = {QStringLiteral("parking.park")};
   host.SetOptions(options);
-  EXPECT_TRUE(RunOptions::Ticked(host.Options().parkingOptions, 0));
-  EXPECT_FALSE(RunOptions::Ticked(host.Options().parkingOptions, 1));
-  EXPECT_FALSE(RunOptions::Ticked(host.Options().parkingOptions, 7));
-  options.parkingOptions[1] = true;
+  EXPECT_TRUE(host.Options().Ticked(RunKind::Parking, QStringLiteral("parking.park")));
+  EXPECT_FALSE(host.Options().Ticked(RunKind::Parking, QStringLiteral("parking.ticket")));
+  EXPECT_FALSE(host.Options().Ticked(RunKind::House, QStringLiteral("parking.park")));
+  options.Of(RunKind::Parking).ticked.insert(QStringLiteral("parking.ticket"));
   host.SetOptions(options);
-  EXPECT_TRUE(RunOptions::Ticked(host.Options().parkingOptions, 1));
+  EXPECT_TRUE(host.Options().Ticked(RunKind::Parking, QStringLiteral("parking.ticket")));
 }
 
 TEST(LogStampFormat, IsTwoDigitTwentyFourHourTime) {

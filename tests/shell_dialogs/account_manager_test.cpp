@@ -167,7 +167,7 @@ TEST_F(AccountManagerTest, ClosingTicksEveryAccountOfTheWindowAgain) {
   dialog.close();
   ExpectWindowLists({kA, kB});
   EXPECT_EQ(Child<QLineEdit>(*window, "edtPsd")->text(), QString());
-  EXPECT_EQ(window->runHost().Options().parkingAccounts, QVector<bool>(2, true));
+  EXPECT_EQ(window->runHost().Options().Of(RunKind::Parking).accounts, QVector<bool>(2, true));
 }
 
 TEST_F(AccountManagerTest, EachShowingStartsFromTheFile) {

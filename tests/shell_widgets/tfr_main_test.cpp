@@ -3,6 +3,8 @@
 #include "shell/check_list_box.h"
 #include "shell/log_panes.h"
 #include "shell/notice_line.h"
+#include "games/built_in_games.h"
+#include "run/saved_options.h"
 #include "storage/run_settings.h"
 
 #include <QAction>
@@ -43,6 +45,16 @@ QT_END_NAMESPACE
 
 namespace vantuo {
 namespace {
+
+// The built-in games' lists, which number the window's option ticks.
+const GameRegistry& Lists() {
+  static HouseCycleState cycle;
+  static const GameRegistry games = BuiltInGames({cycle});
+  return games;
+}
+
+// The option ticks of a kind in window order.
+QVector<bool> Ticks(const RunOptions& options, RunKind kind) { return Lists().TicksOf(kind, options.Of(kind).ticked); }
 
 constexpr int kWaitMs = 5000;
 
@@ -225,8 +237,8 @@ TEST_F(MainWindowTest, WithoutConfigDbExactlyTheFirstOptionOfEachListIsTicked) {
   EXPECT_EQ(Child<QSpinBox>("seHouseLoopTime")->value(), 1);
 
   const RunOptions options = window->runHost().Options();
-  EXPECT_EQ(options.parkingOptions, OnlyFirst(7));
-  EXPECT_EQ(options.houseOptions, OnlyFirst(14));
+  EXPECT_EQ(Ticks(options, RunKind::Parking), OnlyFirst(7));
+  EXPECT_EQ(Ticks(options, RunKind::House), OnlyFirst(14));
   EXPECT_EQ(options.slaveNickname, QStringLiteral("我的奴隶"));
   EXPECT_TRUE(options.autoInstallApps);
   EXPECT_EQ(options.stealPriceLevel, 1);
@@ -270,7 +282,7 @@ TEST_F(MainWindowTest, ConfigDbSetsTheSixControlsAndHoursStayInRange) {
     EXPECT_TRUE(Child<QCheckBox>("cbHouseLoop")->isChecked());
     EXPECT_EQ(Child<QSpinBox>("seLoopTime")->value(), c.shownParkingHours) << c.parkingHours.toStdString();
     EXPECT_EQ(Child<QSpinBox>("seHouseLoopTime")->value(), c.shownHouseHours) << c.houseHours.toStdString();
-    EXPECT_EQ(window->runHost().Options().parkingLoopHours, c.shownParkingHours);
+    EXPECT_EQ(window->runHost().Options().Of(RunKind::Parking).loopHours, c.shownParkingHours);
     window.reset();
   }
 }
@@ -280,7 +292,7 @@ TEST_F(MainWindowTest, SavingTheRunSettingsWritesConfigDbOrSaysItFailed) {
   Child<CheckListBox>("clbFn")->SetChecked(3, true);
   MenuItem("mmSave")->trigger();
   EXPECT_TRUE(messages.isEmpty());
-  RunSettings loaded;
+  RunSettings loaded = BlankRunSettings(Lists());
   ASSERT_EQ(LoadRunSettings(StorageLocation::InFolder(folder.path(), settings), loaded), kStorageDone);
   EXPECT_EQ(SectionBody(loaded.parking), QStringLiteral("1001000000000000000016"));
   window.reset();
@@ -387,7 +399,7 @@ TEST_F(MainWindowTest, TheThreeAccountListsAreFilledInOrderAndTicked) {
     EXPECT_EQ(items, emails) << name;
     EXPECT_EQ(list->CheckedStates(), QVector<bool>(3, true)) << name;
   }
-  EXPECT_EQ(window->runHost().Options().houseAccounts, QVector<bool>(3, true));
+  EXPECT_EQ(window->runHost().Options().Of(RunKind::House).accounts, QVector<bool>(3, true));
 
   auto* password = Child<QLineEdit>("edtPsd");
   combo->setCurrentIndex(1);
@@ -401,7 +413,7 @@ TEST_F(MainWindowTest, NoAccountsLeavesTheListsEmpty) {
   Open();
   EXPECT_EQ(Child<QComboBox>("cbbUser")->count(), 0);
   EXPECT_EQ(Child<CheckListBox>("clbUser")->count(), 0);
-  EXPECT_TRUE(window->runHost().Options().parkingAccounts.isEmpty());
+  EXPECT_TRUE(window->runHost().Options().Of(RunKind::Parking).accounts.isEmpty());
 }
 
 TEST_F(MainWindowTest, ThePageChoosesThePane) {
@@ -723,7 +735,7 @@ TEST_F(MainWindowTest, TheHouseCycleStartsARunAndCountsDownAfterIt) {
   auto* button = Child<QPushButton>("btnHouseAuto");
   button->click();
   ASSERT_EQ(houseRun->starts.size(), 1u);
-  EXPECT_EQ(houseRun->starts[0].options.houseOptions, (QVector<bool>{true, false, true, false, false, false, false,
+  EXPECT_EQ(Ticks(houseRun->starts[0].options, RunKind::House), (QVector<bool>{true, false, true, false, false, false, false,
                                                                       false, false, false, false, false, false, false}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !houseRun->Running(); }, kWaitMs));
   QCoreApplication::processEvents();
@@ -777,9 +789,9 @@ TEST_F(MainWindowTest, ManualButtonsReadTheBoxesIntoTheRunsRequest) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !parkingRun->Running(); }, kWaitMs));
     const RunOptions& options = parkingRun->starts.back().options;
     EXPECT_EQ(options.runMode, RunMode::Manual) << c.button;
-    EXPECT_EQ(options.manualEmail, QStringLiteral("who@example.com")) << c.button;
-    EXPECT_EQ(options.manualPassword, QStringLiteral(" secret ")) << c.button;
-    EXPECT_EQ(options.manualAction, c.action) << c.button;
+    EXPECT_EQ(options.manual.email, QStringLiteral("who@example.com")) << c.button;
+    EXPECT_EQ(options.manual.password, QStringLiteral(" secret ")) << c.button;
+    EXPECT_EQ(options.manual.action, c.action) << c.button;
   }
 }
 
@@ -792,11 +804,11 @@ TEST_F(MainWindowTest, TheOptionCopyFollowsEveryControl) {
   };
   const Case cases[] = {
       {"cycle box", [&] { Child<QCheckBox>("cbLoop")->setChecked(false); },
-       [](const RunOptions& o) { return !o.parkingLoop; }},
+       [](const RunOptions& o) { return !o.Of(RunKind::Parking).loop; }},
       {"house hours", [&] { Child<QSpinBox>("seHouseLoopTime")->setValue(5); },
-       [](const RunOptions& o) { return o.houseLoopHours == 5; }},
+       [](const RunOptions& o) { return o.Of(RunKind::House).loopHours == 5; }},
       {"house option", [&] { Child<CheckListBox>("clbHouseFn")->SetChecked(3, true); },
-       [](const RunOptions& o) { return RunOptions::Ticked(o.houseOptions, 3); }},
+       [](const RunOptions& o) { return RunOptions::Ticked(Ticks(o, RunKind::House), 3); }},
       {"nickname", [&] { Child<QLineEdit>("edtSlave")->setText(QStringLiteral("小弟")); },
        [](const RunOptions& o) { return o.slaveNickname == QStringLiteral("小弟"); }},
       {"invitation", [&] { Child<QLineEdit>("edtAddFriend")->setText(QStringLiteral("你好")); },
@@ -841,9 +853,9 @@ TEST_F(MainWindowTest, CtrlATicksAndCtrlZUnticksEveryItemOfTheFourLists) {
     QTest::keyClick(list, Qt::Key_A);  // without Ctrl: nothing of ours
     EXPECT_EQ(list->CheckedStates(), QVector<bool>(list->count(), true)) << name;
   }
-  EXPECT_EQ(window->runHost().Options().parkingOptions, QVector<bool>(7, true));
+  EXPECT_EQ(Ticks(window->runHost().Options(), RunKind::Parking), QVector<bool>(7, true));
   QTest::keyClick(Child<CheckListBox>("clbFn"), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(window->runHost().Options().parkingOptions, QVector<bool>(7, false));
+  EXPECT_EQ(Ticks(window->runHost().Options(), RunKind::Parking), QVector<bool>(7, false));
 }
 
 TEST_F(MainWindowTest, ClosingHidesAndExitEnds) {

@@ -3,12 +3,16 @@
 #include "demosite/friends_game.h"
 #include "demosite/garden_game.h"
 #include "shell/tfr_main.h"
-#include "support/echo_game.h"
+#include "run/saved_options.h"
+#include "shell/check_list_box.h"
+#include "support/lamp_game.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,10 +25,12 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-// The test game beside the built-in ones, started from the window's buttons
-// as the user would: its line reaches the pane of its cycle through the
-// window's host.
-TEST(WindowGameFrame, ATestGameRunsFromBothButtons) {
+// The lamp game beside the built-in ones, as the user meets it: its captions
+// at the end of both option lists with its default ticks, started from the
+// window's buttons (its lines reach the pane of their cycle in their place of
+// the turn), and its ticks saved to "config.db" and shown again by the next
+// window.
+TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
   demo::DemoOptions demoOptions;
   demoOptions.seed = 5;
   demoOptions.accountCount = 1;
@@ -41,35 +47,73 @@ TEST(WindowGameFrame, ATestGameRunsFromBothButtons) {
   ASSERT_EQ(store.Save(accounts), kStorageDone);
   SystemClock clock;
 
-  ShellServices services;
-  services.settings = &settings;
-  services.storage = StorageLocation::InFolder(folder.path(), settings);
-  services.accounts = &store;
-  services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
-  services.trayAvailable = [] { return true; };
-  services.discoverProxy = [] { return ProxySettings{}; };
-  services.checkSite = [](const ClientSettings&) { return false; };
-  services.makeRun = [&](RunKind kind, RunHost& host, HouseCycleState& cycle,
-                         WorkerPool& workers) -> std::unique_ptr<RunStarter> {
-    GameRegistry games = BuiltInGames({cycle, &workers, nullptr});
-    games.Register(testing::EchoGame());
-    return std::make_unique<GameRunStarter>(kind, std::move(games), host, clock, settings);
+  const auto services = [&] {
+    ShellServices services;
+    services.settings = &settings;
+    services.storage = StorageLocation::InFolder(folder.path(), settings);
+    services.accounts = &store;
+    services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+    services.trayAvailable = [] { return true; };
+    services.discoverProxy = [] { return ProxySettings{}; };
+    services.checkSite = [](const ClientSettings&) { return false; };
+    services.games = &testing::GamesWithLamp;
+    services.makeRun = [&](RunKind kind, RunHost& host, HouseCycleState& cycle,
+                           WorkerPool& workers) -> std::unique_ptr<RunStarter> {
+      return std::make_unique<GameRunStarter>(kind, testing::GamesWithLamp({cycle, &workers, nullptr}), host, clock,
+                                              settings);
+    };
+    return services;
   };
-  TfrMain window(std::move(services));
-
+  auto window = std::make_unique<TfrMain>(services());
+  const auto list = [&window](const char* name) { return window->findChild<CheckListBox*>(QString::fromLatin1(name)); };
   const auto pane = [&window](const char* name) {
-    return window.findChild<QTextEdit*>(QString::fromLatin1(name))->toPlainText();
+    return window->findChild<QTextEdit*>(QString::fromLatin1(name))->toPlainText();
   };
-  const QString echo = testing::EchoLine(account.email);
-  window.findChild<QPushButton*>(QStringLiteral("btnAuto"))->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return pane("reCarInfo").contains(echo); },
-                              kWaitMs))
-      << pane("reCarInfo").toStdString();
-  window.findChild<QPushButton*>(QStringLiteral("btnHouseAuto"))->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return pane("reHouseInfo").contains(echo); }, kWaitMs))
+  ASSERT_EQ(list("clbFn")->count(), 8);
+  ASSERT_EQ(list("clbHouseFn")->count(), 15);
+  EXPECT_EQ(list("clbFn")->item(7)->text(), testing::kLampLightCaption);
+  EXPECT_EQ(list("clbHouseFn")->item(14)->text(), testing::kLampDimCaption);
+  EXPECT_EQ(list("clbFn")->CheckedStates(), (QVector<bool>{true, false, false, false, false, false, false, true}));
+  EXPECT_EQ(list("clbHouseFn")->CheckedStates().count(true), 1);  // "换住房" only
+  list("clbHouseFn")->SetChecked(2, true);   // 打工
+  list("clbHouseFn")->SetChecked(14, true);  // 调暗
+
+  window->findChild<QPushButton*>(QStringLiteral("btnAuto"))->click();
+  const QString light = testing::LampLightLine(account.email);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane("reCarInfo").contains(light); }, kWaitMs)) << pane("reCarInfo").toStdString();
+  window->findChild<QPushButton*>(QStringLiteral("btnHouseAuto"))->click();
+  const QString dim = testing::LampDimLine(account.email);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane("reHouseInfo").contains(dim); }, kWaitMs))
       << pane("reHouseInfo").toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChild<QPushButton*>(QStringLiteral("btnHouseAuto"))->isEnabled(); },
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<QPushButton*>(QStringLiteral("btnHouseAuto"))->isEnabled(); },
                               kWaitMs));
+  // Parking, then the lamp, then the log-out; moving house, then the lamp.
+  const QStringList parkingLines = pane("reCarInfo").split(QLatin1Char('\n'));
+  const QStringList houseLines = pane("reHouseInfo").split(QLatin1Char('\n'));
+  const auto after = [](const QStringList& lines, const QString& line) {
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+      if (lines.at(i).endsWith(line)) return lines.at(i + 1).mid(10);  // without the stamp
+    }
+    return QString();
+  };
+  EXPECT_EQ(after(parkingLines, light), QStringLiteral("退出成功")) << pane("reCarInfo").toStdString();
+  EXPECT_EQ(after(houseLines, dim), QStringLiteral("退出成功")) << pane("reHouseInfo").toStdString();
+  EXPECT_LT(houseLines.indexOf(QRegularExpression(QStringLiteral(".*结束换房.*"))),
+            houseLines.indexOf(QRegularExpression(QStringLiteral(".*") + QRegularExpression::escape(dim))));
+
+  window->findChild<QAction*>(QStringLiteral("mmSave"))->trigger();
+  HouseCycleState cycle;
+  RunSettings saved = BlankRunSettings(testing::GamesWithLamp({cycle}));
+  ASSERT_EQ(LoadRunSettings(StorageLocation::InFolder(folder.path(), settings), saved), kStorageDone);
+  EXPECT_EQ(SectionBody(saved.parking).left(8), QStringLiteral("10000001"));
+  EXPECT_EQ(SectionBody(saved.house).left(15), QStringLiteral("101000000000001"));
+
+  list("clbFn")->SetChecked(7, false);
+  window->findChild<QAction*>(QStringLiteral("mmSave"))->trigger();
+  window.reset();
+  window = std::make_unique<TfrMain>(services());
+  EXPECT_EQ(list("clbFn")->CheckedStates(), (QVector<bool>{true, false, false, false, false, false, false, false}));
+  EXPECT_TRUE(list("clbHouseFn")->CheckedStates().at(14));
 }
 
 // "全部出售" sells the fruit store of each ticked account on the demo site

@@ -58,12 +58,14 @@ TEST_F(ContainerFiles, GoldenConfigFileLoads) {
   const QByteArray plain = QByteArrayLiteral("<autocar:1001000000000000000016><autohouse:0110000000000100000002>");
   WriteBytes(Path("config.db"), AssembleContainer(header, key, plain, kDefaultTeaDelta));
 
-  RunSettings settings;
+  RunSettings settings;  // today's lists: 7 parking and 14 house options
+  settings.parking.options = QVector<bool>(7, false);
+  settings.house.options = QVector<bool>(14, false);
   ASSERT_EQ(LoadRunSettings(Location(), settings), kStorageDone);
   EXPECT_EQ(settings.parking.options, QVector<bool>({true, false, false, true, false, false, false}));
   EXPECT_TRUE(settings.parking.loop);
   EXPECT_EQ(settings.parking.loopText, S("6"));
-  QVector<bool> house(kHouseOptionCount, false);
+  QVector<bool> house(14, false);
   house[1] = house[2] = house[13] = true;
   EXPECT_EQ(settings.house.options, house);
   EXPECT_FALSE(settings.house.loop);
@@ -93,6 +95,8 @@ TEST_F(ContainerFiles, StoreWrittenUserFileTakenApart) {
 
 TEST_F(ContainerFiles, StoreWrittenConfigFileTakenApart) {
   RunSettings settings;
+  settings.parking.options = QVector<bool>(7, false);
+  settings.house.options = QVector<bool>(14, false);
   settings.parking.options[0] = settings.parking.options[3] = true;
   settings.parking.loop = true;
   settings.parking.loopText = S("6");

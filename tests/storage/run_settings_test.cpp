@@ -13,6 +13,17 @@ using testing::AssembleContainer;
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The lengths of today's two option lists: 停车 ... 只买白名单, 换住房 ... 只咬白名单.
+constexpr int kParkingOptionCount = 7;
+constexpr int kHouseOptionCount = 14;
+
+RunSettings Blank() {
+  RunSettings settings;
+  settings.parking.options = QVector<bool>(kParkingOptionCount, false);
+  settings.house.options = QVector<bool>(kHouseOptionCount, false);
+  return settings;
+}
+
 const QByteArray kConfigHeader = QByteArrayLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN");
 
 class RunSettingsFile : public ::testing::Test {
@@ -23,7 +34,7 @@ class RunSettingsFile : public ::testing::Test {
                         AssembleContainer(kConfigHeader, kConfigHeader.mid(15, 16), plain, kDefaultTeaDelta));
   }
   static RunSettings AllTicked() {
-    RunSettings settings;
+    RunSettings settings = Blank();
     settings.parking = {QVector<bool>(kParkingOptionCount, true), true, S("9")};
     settings.house = {QVector<bool>(kHouseOptionCount, true), true, S("9")};
     return settings;
@@ -64,7 +75,7 @@ TEST(SectionBody, AppliesCharacterByCharacter) {
 }
 
 TEST_F(RunSettingsFile, SavedSettingsLoadBack) {
-  RunSettings saved;
+  RunSettings saved = Blank();
   saved.parking.options[1] = saved.parking.options[6] = true;
   saved.parking.loopText = S("12");
   saved.house.options[11] = true;
@@ -80,8 +91,8 @@ TEST_F(RunSettingsFile, SavedSettingsLoadBack) {
   EXPECT_EQ(loaded, saved);
 }
 
-// Files that fail: what each leaves applied, before the window ticks the first
-// options ("停车", "换住房").
+// Files that fail: what each leaves applied, before the window ticks the
+// games' defaults.
 TEST_F(RunSettingsFile, FailedLoads) {
   RunSettings parkingOnly = AllTicked();
   parkingOnly.parking = {{true, false, false, true, false, false, false}, true, S("6")};
@@ -104,19 +115,10 @@ TEST_F(RunSettingsFile, FailedLoads) {
     EXPECT_EQ(LoadRunSettings(Location(), settings), c.status) << c.name;
     EXPECT_EQ(settings, c.after) << c.name;
   }
-
-  RunSettings fresh;
-  QFile::remove(dir_.filePath(kRunSettingsFileName));
-  PutText("<autocar:0001000000000000000016>");
-  ASSERT_EQ(LoadRunSettings(Location(), fresh), kStorageFailed);
-  TickFirstOptions(fresh);
-  EXPECT_EQ(fresh.parking.options, QVector<bool>({true, false, false, true, false, false, false}));
-  EXPECT_TRUE(fresh.house.options[0]);
-  EXPECT_EQ(fresh.house.options.count(true), 1);
 }
 
 TEST_F(RunSettingsFile, MoreThanTwentyOptionsAreNotSaved) {
-  RunSettings settings;
+  RunSettings settings = Blank();
   settings.house.options.resize(21);
   EXPECT_EQ(SaveRunSettings(Location(), settings), kStorageFailed);
   EXPECT_FALSE(QFile::exists(dir_.filePath(kRunSettingsFileName)));

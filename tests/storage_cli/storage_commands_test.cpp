@@ -1,5 +1,7 @@
 #include "cli/storage_commands.h"
 
+#include "games/built_in_games.h"
+#include "run/saved_options.h"
 #include "storage/list_stores.h"
 #include "storage/run_settings.h"
 
@@ -33,6 +35,13 @@ struct Result {
   QString err;
 };
 
+// The built-in games, whose option lists the settings commands number.
+const GameRegistry& Games() {
+  static HouseCycleState cycle;
+  static const GameRegistry games = BuiltInGames({cycle});
+  return games;
+}
+
 // A reader with no password to give, as an empty standard input.
 const PasswordReader kNoPassword = [](PasswordSource, const QString&) -> std::optional<QString> { return std::nullopt; };
 
@@ -42,7 +51,7 @@ Result RunCommand(const QStringList& words, const QString& folder, const Setting
   QString err;
   QTextStream outStream(&out);
   QTextStream errStream(&err);
-  const int exit = RunStorageCommand(words, folder, settings, outStream, errStream, readPassword);
+  const int exit = RunStorageCommand(words, folder, settings, Games(), outStream, errStream, readPassword);
   return {exit, out, err};
 }
 
@@ -187,7 +196,7 @@ TEST(StorageCommands, Settings) {
       },
       dir.path());
 
-  RunSettings stored;
+  RunSettings stored = BlankRunSettings(Games());
   ASSERT_EQ(LoadRunSettings(StorageLocation{dir.path(), kDefaultTeaDelta}, stored), kStorageDone);
   EXPECT_EQ(stored.house.loopText, S("24"));
   EXPECT_FALSE(stored.house.loop);
@@ -234,11 +243,11 @@ TEST(StorageCommands, ConstantFromSettings) {
   QTextStream outStream(&out), errStream(&err);
   for (int i = 0; i < 40; ++i) {
     ASSERT_EQ(RunStorageCommand({S("accounts"), S("add"), S("user%1@x.y").arg(i), S("pw")}, dir.path(), other,
-                                outStream, errStream, kNoPassword),
+                                Games(), outStream, errStream, kNoPassword),
               0);
   }
   EXPECT_EQ(RunCommand(W("accounts list"), dir.path()).exit, 1);
-  EXPECT_EQ(RunStorageCommand(W("accounts list"), dir.path(), other, outStream, errStream, kNoPassword), 0);
+  EXPECT_EQ(RunStorageCommand(W("accounts list"), dir.path(), other, Games(), outStream, errStream, kNoPassword), 0);
   EXPECT_EQ(out.count(QLatin1Char('\n')), 40);
 }
 

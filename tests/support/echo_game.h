@@ -1,8 +1,8 @@
 #pragma once
 
-// A game that exists only in the tests: in both cycles, one step that logs a
-// line with the account's e-mail. Its folder and registration line are the
-// test's own, which shows that a new game needs nothing else.
+// A step-only game for the tests of the run frame: in both cycles, one step
+// that is always wanted and logs a line with the account's e-mail. A game
+// with options and slots of its own is the lamp game (lamp_game.h).
 
 #include "run/game_module.h"
 
@@ -19,8 +19,8 @@ inline GameModule EchoGame(std::function<void(AccountPlay&)> extra = {}) {
     return StepOutcome::Done;
   };
   const auto always = [](const RunOptions&, const AccountPlay&) { return true; };
-  module.steps = {{RunKind::Parking, StepSlot::Refuel, {}, always, echo},
-                  {RunKind::House, StepSlot::Work, {}, always, echo}};
+  module.steps = {{RunKind::Parking, QStringLiteral("refuel"), {}, always, echo},
+                  {RunKind::House, QStringLiteral("work"), {}, always, echo}};
   return module;
 }
 

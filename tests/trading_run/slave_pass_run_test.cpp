@@ -7,13 +7,14 @@
 #include "games/parking/parking_module.h"
 #include "games/trading/slave_buying.h"
 #include "trading_run/trading_rig.h"
+#include "support/option_names.h"
 
 namespace vantuo {
 namespace {
 
 using namespace testing;
 using demo::Fault;
-namespace opt = parking_options;
+namespace opt = testing::options;
 
 const QString kA = QStringLiteral("71000001");
 const QString kB = QStringLiteral("71000002");
@@ -95,7 +96,7 @@ TEST(SlavePassOnDemoSite, WhitelistChoosesTheFriend) {
     rig.OfferFriends(0, FreeFriends({kA, kD, kB}));
     rig.HoldSlaves(0, Slaves(1));
     rig.SaveWhitelist(c.whitelist);
-    QVector<int> options{opt::kFriendTrading};
+    QStringList options{opt::kFriendTrading};
     if (c.whitelistOnly) options << opt::kWhitelistOnly;
 
     rig.Run(rig.Automatic(options));

@@ -7,6 +7,7 @@
 #include "games/parking/parking_module.h"
 #include "games/team/team_match.h"
 #include "trading_run/trading_rig.h"
+#include "support/option_names.h"
 
 namespace vantuo {
 namespace {
@@ -15,7 +16,7 @@ using namespace testing;
 using demo::Fault;
 using demo::RaceMatch;
 using demo::RacingTeam;
-namespace opt = parking_options;
+namespace opt = testing::options;
 
 const QString kMate1 = QStringLiteral("81000001");
 const QString kMate2 = QStringLiteral("81000002");

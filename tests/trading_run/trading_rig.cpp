@@ -99,13 +99,13 @@ void TradingRig::SaveWhitelist(const QStringList& ids) {
   ASSERT_EQ(editor.Save(ids), kStorageDone);
 }
 
-RunOptions TradingRig::Automatic(const QVector<int>& tickedOptions) const {
+RunOptions TradingRig::Automatic(const QStringList& tickedOptions) const {
   RunOptions options;
   options.runMode = RunMode::Automatic;
-  options.parkingAccounts = QVector<bool>(accounts_.size(), false);
-  options.parkingAccounts[0] = true;
-  options.parkingOptions = QVector<bool>(parking_options::kCount, false);
-  for (const int option : tickedOptions) options.parkingOptions[option] = true;
+  CycleOptions& parking = options.Of(RunKind::Parking);
+  parking.accounts = QVector<bool>(accounts_.size(), false);
+  parking.accounts[0] = true;
+  parking.ticked = QSet<QString>(tickedOptions.begin(), tickedOptions.end());
   options.autoInstallApps = false;
   return options;
 }

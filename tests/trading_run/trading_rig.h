@@ -74,7 +74,7 @@ class TradingRig {
   // --- Runs ---
 
   // Account 0 ticked, these parking options ticked, applications not entered.
-  RunOptions Automatic(const QVector<int>& tickedOptions) const;
+  RunOptions Automatic(const QStringList& tickedOptions) const;
   // One parking run of the built-in games on this thread.
   void Run(const RunOptions& options);
 

@@ -1,7 +1,6 @@
 #include "games/bite/bite_module.h"
 
 #include "games/bite/bite_pass.h"
-#include "games/house/house_state.h"
 
 namespace vantuo {
 
@@ -16,7 +15,7 @@ GameModule BiteModule(ListStores* stores) {
 }
 
 GameModule BiteModule(std::function<void(AccountPlay&)> runBitePass) {
-  using namespace house_options;
+  using namespace bite_options;
   GameModule module;
   module.id = QStringLiteral("bite");
   module.apps = {{QStringLiteral("bite"), BiteApp()}};
@@ -26,9 +25,9 @@ GameModule BiteModule(std::function<void(AccountPlay&)> runBitePass) {
       {RunKind::House, kBiteWhitelistOnly, QStringLiteral("只咬白名单")},
   };
   module.stores = {StoreKind::BitePriority, StoreKind::BiteRest, StoreKind::BiteShield};
-  StepSpec bite{RunKind::House, StepSlot::Bite, QStringLiteral("bite"),
+  StepSpec bite{RunKind::House, QStringLiteral("bite"), QStringLiteral("bite"),
                 [](const RunOptions& options, const AccountPlay&) {
-                  return RunOptions::Ticked(options.houseOptions, kBite);
+                  return options.Ticked(RunKind::House, kBite);
                 },
                 {}};
   if (runBitePass) {

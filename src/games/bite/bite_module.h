@@ -11,6 +11,13 @@
 
 namespace vantuo {
 
+// The names of the bite game's options on the house run's list.
+namespace bite_options {
+inline constexpr QLatin1String kBite{"bite.bite"};
+inline constexpr QLatin1String kBiteShield{"bite.shield"};
+inline constexpr QLatin1String kBiteWhitelistOnly{"bite.whitelist-only"};
+}  // namespace bite_options
+
 const AppEntry& BiteApp();
 
 // The bite game as the program plays it, reading its lists from stores (no

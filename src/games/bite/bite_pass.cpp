@@ -1,7 +1,7 @@
 #include "games/bite/bite_pass.h"
 
 #include "games/bite/bite_pages.h"
-#include "games/house/house_state.h"
+#include "games/bite/bite_module.h"
 #include "session/page_script.h"
 
 #include <optional>
@@ -58,7 +58,7 @@ class BiteRequests {
   QString& lastToken_;
 };
 
-bool Ticked(const AccountPlay& play, int option) { return RunOptions::Ticked(play.Options().houseOptions, option); }
+bool Ticked(const AccountPlay& play, QLatin1String option) { return play.Options().Ticked(RunKind::House, option); }
 
 class BitePass {
  public:
@@ -77,7 +77,7 @@ class BitePass {
     if (StaminaSpent(*home)) return Rest();
     if (RestingInARoom(*home)) return BitePassOutcome::AlreadyResting;
 
-    if (Ticked(play_, house_options::kBiteShield)) {
+    if (Ticked(play_, bite_options::kBiteShield)) {
       const std::optional<int> shields = Shield(OwnId(*home));
       if (!shields) return BitePassOutcome::Failed;
       if (*shields > 0) return BitePassOutcome::Shielded;
@@ -88,7 +88,7 @@ class BitePass {
     if (!bitable) return BitePassOutcome::Failed;
     QVector<BiteFriend> targets = BiteTargets(*bitable, level);
     MoveToFront(targets, priority);
-    if (Ticked(play_, house_options::kBiteWhitelistOnly)) targets = OnlyListed(targets, priority);
+    if (Ticked(play_, bite_options::kBiteWhitelistOnly)) targets = OnlyListed(targets, priority);
     if (targets.isEmpty()) return BitePassOutcome::NobodyToBite;
     return BiteAll(targets);
   }

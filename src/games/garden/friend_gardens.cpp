@@ -3,7 +3,7 @@
 #include "games/garden/garden_reply.h"
 #include "games/garden/garden_requests.h"
 #include "games/garden/own_garden.h"
-#include "games/house/house_state.h"
+#include "games/garden/garden_module.h"
 #include "session/scraping.h"
 #include "session/site_session.h"
 
@@ -64,7 +64,7 @@ class FriendGardenVisit {
     }
     const std::optional<QString> seed = RankSeed();
     if (!seed) return false;
-    if (IsCharityPlot(n) && Ticked(house_options::kBuySeedsAndSow)) WorkCharityPlot(friendOf, n, plot, *seed);
+    if (IsCharityPlot(n) && Ticked(garden_options::kBuySeedsAndSow)) WorkCharityPlot(friendOf, n, plot, *seed);
     if (order_.help) {
       CareForPlot(garden_, friendOf.uid, n, plot,
                   {Own(QStringLiteral("帮[") + friendOf.realname + QStringLiteral("]浇水成功")),
@@ -79,7 +79,7 @@ class FriendGardenVisit {
     if (plot.cropsStatus != QLatin1String("2") || plot.crops.contains(QStringLiteral("已偷过"))) return false;
     if (StealableCount(plot.crops) < 1) return false;
     const RunOptions options = context_.host().Options();
-    return !RunOptions::Ticked(options.houseOptions, house_options::kStealHighPriceOnly) ||
+    return !options.Ticked(RunKind::House, garden_options::kStealHighPriceOnly) ||
            PassesPriceLevel(options.stealPriceLevel, plot.seedId);
   }
 
@@ -94,7 +94,7 @@ class FriendGardenVisit {
     } else if (reply->contains(kDailyLimitAnswer)) {
       Write(Own(QStringLiteral("今天不能再偷了")), kBlue);
       canSteal_ = false;
-      if (!Ticked(house_options::kSteal)) return false;
+      if (!Ticked(garden_options::kSteal)) return false;
     }
     return true;
   }
@@ -116,7 +116,7 @@ class FriendGardenVisit {
       if (plough()) PlantPlot(garden_, friendOf.uid, n, seed, sowing, Log());
     } else if (plot.cropsStatus == QLatin1String("3") || plot.cropsStatus == QLatin1String("-1")) {
       if (plough()) PlantPlot(garden_, friendOf.uid, n, seed, quietSowing, Log());
-    } else if (plot.status == QLatin1String("1") && plot.seedId.isEmpty() && Ticked(house_options::kBuySeedsAndSow)) {
+    } else if (plot.status == QLatin1String("1") && plot.seedId.isEmpty() && Ticked(garden_options::kBuySeedsAndSow)) {
       PlantPlot(garden_, friendOf.uid, n, seed, quietSowing, Log());
     }
   }
@@ -134,7 +134,7 @@ class FriendGardenVisit {
            ExtractBetween(reply, QStringLiteral("<seedname>"), QStringLiteral("</seedname>"));
   }
 
-  bool Ticked(int option) const { return RunOptions::Ticked(context_.host().Options().houseOptions, option); }
+  bool Ticked(QLatin1String option) const { return context_.host().Options().Ticked(RunKind::House, option); }
   QString Own(const QString& text) const { return QLatin1Char('[') + order_.email + QLatin1Char(']') + text; }
   void Write(const QString& text, LogColor color) const { context_.Log(text, kHarvestPane, color); }
   GardenLog Log() const {

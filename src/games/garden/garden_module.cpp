@@ -3,17 +3,17 @@
 #include "games/garden/friend_gardens.h"
 #include "games/garden/fruit_selling.h"
 #include "games/garden/own_garden.h"
-#include "games/house/house_state.h"
 
 namespace vantuo {
 namespace {
 
-using namespace house_options;
+using namespace garden_options;
 
-bool Ticked(const RunOptions& options, int option) { return RunOptions::Ticked(options.houseOptions, option); }
+bool Ticked(const RunOptions& options, QLatin1String option) { return options.Ticked(RunKind::House, option); }
 
 // An option that may be limited to the main account by a second option.
-bool TickedFor(const RunOptions& options, const AccountPlay& play, int option, int mainOnly) {
+bool TickedFor(const RunOptions& options, const AccountPlay& play, QLatin1String option,
+               QLatin1String mainOnly) {
   return Ticked(options, option) && (!Ticked(options, mainOnly) || play.IsMainAccount());
 }
 
@@ -46,7 +46,7 @@ GameModule GardenModule(GardenSteps steps) {
       {RunKind::House, kHelpFriends, QStringLiteral("朋友家帮忙")},
       {RunKind::House, kHelpMainOnly, QStringLiteral("只主帐户帮")},
   };
-  StepSpec ownGarden{RunKind::House, StepSlot::OwnGarden, {},
+  StepSpec ownGarden{RunKind::House, QStringLiteral("own-garden"), {},
                      [](const RunOptions& options, const AccountPlay& play) {
                        return TickedFor(options, play, kHarvest, kHarvestMainOnly) || Ticked(options, kBuySeedsAndSow);
                      },
@@ -57,7 +57,7 @@ GameModule GardenModule(GardenSteps steps) {
       return StepOutcome::Done;
     };
   }
-  StepSpec friendGardens{RunKind::House, StepSlot::FriendGardens, {},
+  StepSpec friendGardens{RunKind::House, QStringLiteral("friend-gardens"), {},
                          [](const RunOptions& options, const AccountPlay& play) {
                            return TickedFor(options, play, kSteal, kStealMainOnly) ||
                                   TickedFor(options, play, kHelpFriends, kHelpMainOnly);

@@ -10,6 +10,18 @@
 
 namespace vantuo {
 
+// The names of the garden game's options on the house run's list.
+namespace garden_options {
+inline constexpr QLatin1String kHarvest{"garden.harvest"};
+inline constexpr QLatin1String kHarvestMainOnly{"garden.harvest-main-only"};
+inline constexpr QLatin1String kBuySeedsAndSow{"garden.sow"};
+inline constexpr QLatin1String kSteal{"garden.steal"};
+inline constexpr QLatin1String kStealHighPriceOnly{"garden.steal-high-price-only"};
+inline constexpr QLatin1String kStealMainOnly{"garden.steal-main-only"};
+inline constexpr QLatin1String kHelpFriends{"garden.help"};
+inline constexpr QLatin1String kHelpMainOnly{"garden.help-main-only"};
+}  // namespace garden_options
+
 // What the garden plays; an empty function leaves its step (or job) out.
 struct GardenSteps {
   std::function<void(AccountPlay&)> tendOwnGarden;

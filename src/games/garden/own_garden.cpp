@@ -1,13 +1,13 @@
 #include "games/garden/own_garden.h"
 
-#include "games/house/house_state.h"
+#include "games/garden/garden_module.h"
 #include "session/scraping.h"
 
 namespace vantuo {
 namespace {
 
 bool SowingWanted(const AccountPlay& play) {
-  return RunOptions::Ticked(play.Options().houseOptions, house_options::kBuySeedsAndSow);
+  return play.Options().Ticked(RunKind::House, garden_options::kBuySeedsAndSow);
 }
 
 bool ToBePloughed(const GardenPlot& plot) {

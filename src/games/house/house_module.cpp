@@ -8,7 +8,7 @@ namespace {
 
 using namespace house_options;
 
-bool Ticked(const RunOptions& options, int option) { return RunOptions::Ticked(options.houseOptions, option); }
+bool Ticked(const RunOptions& options, QLatin1String option) { return options.Ticked(RunKind::House, option); }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ GameModule HouseModule(HouseCycleState& cycle, std::shared_ptr<HouseState> state
       {RunKind::House, kWork, QStringLiteral("打工")},
   };
   module.steps = {
-      {RunKind::House, StepSlot::MoveHouse, {},
+      {RunKind::House, QStringLiteral("move-house"), {},
        [](const RunOptions& options, const AccountPlay&) { return Ticked(options, kMoveHouse); },
        [playOf](AccountPlay& play) {
          HousePlay house = playOf(play);
@@ -41,7 +41,7 @@ GameModule HouseModule(HouseCycleState& cycle, std::shared_ptr<HouseState> state
        }},
       // The first account served moves into a stranger's house; the others
       // follow it into the main account's house.
-      {RunKind::House, StepSlot::MoveHouse, {},
+      {RunKind::House, QStringLiteral("move-house"), {},
        [](const RunOptions& options, const AccountPlay& play) {
          return Ticked(options, kMainAccountFirst) && play.served == 0 && !play.secondPass;
        },
@@ -49,7 +49,7 @@ GameModule HouseModule(HouseCycleState& cycle, std::shared_ptr<HouseState> state
          state->MainFirstUid = state->houseStatus.ownUid;
          return StepOutcome::Done;
        }},
-      {RunKind::House, StepSlot::Work, {},
+      {RunKind::House, QStringLiteral("work"), {},
        [](const RunOptions& options, const AccountPlay&) { return Ticked(options, kWork); },
        [playOf](AccountPlay& play) {
          HousePlay house = playOf(play);

@@ -52,23 +52,11 @@ struct HousePlay {
   TurnTally* tally = nullptr;  // the turn's, for the run's history
 };
 
-// The option ticks of the house run (clbHouseFn), by index.
+// The names of the house game's options on the house run's list.
 namespace house_options {
-inline constexpr int kMoveHouse = 0;          // 换住房
-inline constexpr int kMainAccountFirst = 1;   // 主帐户优先
-inline constexpr int kWork = 2;               // 打工
-inline constexpr int kHarvest = 3;            // 收获果实
-inline constexpr int kHarvestMainOnly = 4;    // 只主帐户收
-inline constexpr int kBuySeedsAndSow = 5;     // 买种种地
-inline constexpr int kSteal = 6;              // 偷果实
-inline constexpr int kStealHighPriceOnly = 7; // 只偷高价菜
-inline constexpr int kStealMainOnly = 8;      // 只主帐户偷
-inline constexpr int kHelpFriends = 9;        // 朋友家帮忙
-inline constexpr int kHelpMainOnly = 10;      // 只主帐户帮
-inline constexpr int kBite = 11;              // 咬人
-inline constexpr int kBiteShield = 12;        // 咬人保护
-inline constexpr int kBiteWhitelistOnly = 13; // 只咬白名单
-inline constexpr int kCount = 14;
+inline constexpr QLatin1String kMoveHouse{"house.move"};
+inline constexpr QLatin1String kMainAccountFirst{"house.main-first"};
+inline constexpr QLatin1String kWork{"house.work"};
 }  // namespace house_options
 
 // The hours of a stay text: the number before "小时"; 0 when it has no "小时";

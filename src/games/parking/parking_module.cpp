@@ -9,10 +9,8 @@ namespace {
 
 using namespace parking_options;
 
-auto Ticked(int option) {
-  return [option](const RunOptions& options, const AccountPlay&) {
-    return RunOptions::Ticked(options.parkingOptions, option);
-  };
+auto Ticked(QLatin1String option) {
+  return [option](const RunOptions& options, const AccountPlay&) { return options.Ticked(RunKind::Parking, option); };
 }
 
 bool Never(const RunOptions&, const AccountPlay&) { return false; }
@@ -36,19 +34,19 @@ GameModule ParkingModule(std::shared_ptr<ParkingState> state) {
       {RunKind::Parking, kProtectMainAccount, QStringLiteral("主帐户保护")},
   };
   module.steps = {
-      {RunKind::Parking, StepSlot::Park, {}, Ticked(kPark),
+      {RunKind::Parking, QStringLiteral("park"), {}, Ticked(kPark),
        [playOf](AccountPlay& play) {
          ParkingPlay parking = playOf(play);
          return ParkAllCars(parking, play.email, play.password) == ParkingResult::Finished ? StepOutcome::Done
                                                                                            : StepOutcome::Unfinished;
        }},
-      {RunKind::Parking, StepSlot::Ticket, {}, Ticked(kTicket),
+      {RunKind::Parking, QStringLiteral("ticket"), {}, Ticked(kTicket),
        [playOf](AccountPlay& play) {
          ParkingPlay parking = playOf(play);
          TicketOwnLot(parking, play.email, play.password);
          return StepOutcome::Done;
        }},
-      {RunKind::Parking, StepSlot::ParkingReport, {}, &Never,
+      {RunKind::Parking, QStringLiteral("report"), {}, &Never,
        [playOf](AccountPlay& play) {
          ParkingPlay parking = playOf(play);
          ShowParkingReport(parking, play.email, play.password);
@@ -58,7 +56,7 @@ GameModule ParkingModule(std::shared_ptr<ParkingState> state) {
   // The main account's cars are spared from the second ticked account on:
   // its uid is the one the first account's home page showed.
   module.turnHooks = {{RunKind::Parking, [state](AccountPlay& play) {
-                         if (RunOptions::Ticked(play.Options().parkingOptions, kProtectMainAccount) &&
+                         if (play.Options().Ticked(RunKind::Parking, kProtectMainAccount) &&
                              play.served == 1) {
                            state->mainAccountUid = state->parkingUser.uid;
                          }

@@ -11,16 +11,11 @@
 
 namespace vantuo {
 
-// The option ticks of the parking run (clbFn), by index.
+// The names of the parking game's options on the parking run's list.
 namespace parking_options {
-inline constexpr int kPark = 0;
-inline constexpr int kTicket = 1;
-inline constexpr int kProtectMainAccount = 2;
-inline constexpr int kRefuel = 3;
-inline constexpr int kStartRaces = 4;
-inline constexpr int kFriendTrading = 5;
-inline constexpr int kWhitelistOnly = 6;
-inline constexpr int kCount = 7;
+inline constexpr QLatin1String kPark{"parking.park"};
+inline constexpr QLatin1String kTicket{"parking.ticket"};
+inline constexpr QLatin1String kProtectMainAccount{"parking.protect-main"};
 }  // namespace parking_options
 
 const AppEntry& ParkingApp();

@@ -1,15 +1,12 @@
 #include "games/team/team_module.h"
 
-#include "games/parking/parking_module.h"
 #include "games/team/team_match.h"
 
 namespace vantuo {
 namespace {
 
-auto Ticked(int option) {
-  return [option](const RunOptions& options, const AccountPlay&) {
-    return RunOptions::Ticked(options.parkingOptions, option);
-  };
+auto Ticked(QLatin1String option) {
+  return [option](const RunOptions& options, const AccountPlay&) { return options.Ticked(RunKind::Parking, option); };
 }
 
 std::function<StepOutcome(AccountPlay&)> Step(std::function<void(AccountPlay&)> action) {
@@ -34,7 +31,7 @@ GameModule TeamModule() {
 }
 
 GameModule TeamModule(TeamSteps steps) {
-  using namespace parking_options;
+  using namespace team_options;
   GameModule module;
   module.id = QStringLiteral("team");
   module.options = {
@@ -42,8 +39,8 @@ GameModule TeamModule(TeamSteps steps) {
       {RunKind::Parking, kStartRaces, QStringLiteral("启动赛车")},
   };
   module.steps = {
-      {RunKind::Parking, StepSlot::StartRaces, {}, Ticked(kStartRaces), Step(std::move(steps.startTeamRaces))},
-      {RunKind::Parking, StepSlot::Refuel, {}, Ticked(kRefuel), Step(std::move(steps.refuelTeamCars))},
+      {RunKind::Parking, QStringLiteral("start-races"), {}, Ticked(kStartRaces), Step(std::move(steps.startTeamRaces))},
+      {RunKind::Parking, QStringLiteral("refuel"), {}, Ticked(kRefuel), Step(std::move(steps.refuelTeamCars))},
   };
   return module;
 }

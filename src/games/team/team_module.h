@@ -10,6 +10,12 @@
 
 namespace vantuo {
 
+// The names of the team game's options on the parking run's list.
+namespace team_options {
+inline constexpr QLatin1String kRefuel{"team.refuel"};
+inline constexpr QLatin1String kStartRaces{"team.start-races"};
+}  // namespace team_options
+
 struct TeamSteps {
   std::function<void(AccountPlay&)> startTeamRaces;
   std::function<void(AccountPlay&)> refuelTeamCars;

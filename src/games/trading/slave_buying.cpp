@@ -1,6 +1,6 @@
 #include "games/trading/slave_buying.h"
 
-#include "games/parking/parking_module.h"
+#include "games/trading/trading_module.h"
 #include "run/log_colors.h"
 #include "session/page_script.h"
 #include "session/scraping.h"
@@ -86,7 +86,7 @@ class SlavePass {
     QString last;
     while (OffersFriends(*dialog) && bought_ < limit_ && !context_.StopRequested()) {
       const RunOptions options = context_.host().Options();
-      const bool whitelistOnly = RunOptions::Ticked(options.parkingOptions, parking_options::kWhitelistOnly);
+      const bool whitelistOnly = options.Ticked(RunKind::Parking, trading_options::kWhitelistOnly);
       const QString chosen = ChooseSlave(OfferedFriends(*dialog), whitelist_, whitelistOnly);
       if (chosen.isEmpty()) return true;
       // Offered again right after it was bought: that purchase did not happen.

@@ -1,6 +1,5 @@
 #include "games/trading/trading_module.h"
 
-#include "games/parking/parking_module.h"
 #include "games/trading/slave_buying.h"
 
 namespace vantuo {
@@ -30,7 +29,7 @@ GameModule TradingModule(SlaveWhitelistStore* whitelist) {
 }
 
 GameModule TradingModule(TradingSteps steps) {
-  using namespace parking_options;
+  using namespace trading_options;
   GameModule module;
   module.id = QStringLiteral("trading");
   module.apps = {{QStringLiteral("trading"), FriendTradingApp()}};
@@ -39,9 +38,9 @@ GameModule TradingModule(TradingSteps steps) {
       {RunKind::Parking, kWhitelistOnly, QStringLiteral("只买白名单")},
   };
   module.stores = {StoreKind::SlaveWhitelist};
-  StepSpec trade{RunKind::Parking, StepSlot::FriendTrading, QStringLiteral("trading"),
+  StepSpec trade{RunKind::Parking, QStringLiteral("friend-trading"), QStringLiteral("trading"),
                  [](const RunOptions& options, const AccountPlay&) {
-                   return RunOptions::Ticked(options.parkingOptions, kFriendTrading);
+                   return options.Ticked(RunKind::Parking, kFriendTrading);
                  },
                  {}};
   if (steps.runSlavePass) {

@@ -10,6 +10,12 @@
 
 namespace vantuo {
 
+// The names of the trading game's options on the parking run's list.
+namespace trading_options {
+inline constexpr QLatin1String kFriendTrading{"trading.friend-trading"};
+inline constexpr QLatin1String kWhitelistOnly{"trading.whitelist-only"};
+}  // namespace trading_options
+
 const AppEntry& FriendTradingApp();
 
 struct TradingSteps {
