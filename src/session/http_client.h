@@ -65,6 +65,10 @@ class HttpClient {
   // a POST's Content-Type among them).
   const HttpReply& Send(QByteArrayView method, const QByteArray& url, const QList<QByteArray>& headers,
                         const QByteArray& body);
+  // Frees the body of the last reply (once its reader has decoded it), so a
+  // large page is not held twice while it is read, nor kept until the next
+  // request.
+  void ReleaseBody() { reply_.body = QByteArray(); }
 
  private:
   struct EasyCleanup {

@@ -13,14 +13,18 @@
 
 namespace vantuo {
 
-QString ExtractBetween(const QString& source, const QString& startMarker, const QString& endMarker) {
+QStringView ViewBetween(QStringView source, QStringView startMarker, QStringView endMarker) {
   if (startMarker.isEmpty()) return {};
   const qsizetype start = source.indexOf(startMarker);
   if (start < 0) return {};
   const qsizetype contentStart = start + startMarker.size();
   const qsizetype end = source.indexOf(endMarker, contentStart);
   if (end < 0) return {};
-  return source.mid(contentStart, end - contentStart);
+  return source.sliced(contentStart, end - contentStart);
+}
+
+QString ExtractBetween(QStringView source, QStringView startMarker, QStringView endMarker) {
+  return ViewBetween(source, startMarker, endMarker).toString();
 }
 
 QString TrimSpacesAndControls(const QString& text) {
@@ -73,7 +77,7 @@ QString MakeCacheBuster() {
   return QStringLiteral("t=") + QString::number(QRandomGenerator::global()->bounded(100));
 }
 
-std::optional<QJsonObject> ParseJsonObject(const QString& text) {
+std::optional<QJsonObject> ParseJsonObject(QStringView text) {
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;

@@ -14,7 +14,10 @@ namespace vantuo {
 
 // The text strictly between the first startMarker and the first endMarker after
 // it; empty when either is missing or startMarker is empty.
-QString ExtractBetween(const QString& source, const QString& startMarker, const QString& endMarker);
+QString ExtractBetween(QStringView source, QStringView startMarker, QStringView endMarker);
+// The same as a view into source (no copy of a part that may be most of the
+// page); a null view when either marker is missing.
+QStringView ViewBetween(QStringView source, QStringView startMarker, QStringView endMarker);
 
 // The first block running from an occurrence of startMarker to the next
 // endMarker (start included, end excluded) that contains mustContain. When no
@@ -56,7 +59,7 @@ QString QueryValue(const QString& text);
 QString MakeCacheBuster();
 
 // JSON as the pages carry it. A failure is an empty optional.
-std::optional<QJsonObject> ParseJsonObject(const QString& text);
+std::optional<QJsonObject> ParseJsonObject(QStringView text);
 // A string member without its quotes; a number, true, false or null as its JSON
 // notation; an object or array as its JSON text.
 std::optional<QString> JsonText(const QJsonObject& object, const QString& key);

@@ -79,7 +79,7 @@ TEST(CliArguments, RefusedWithTheirReasonAndNothingWritten) {
       {"SetZeroTimeOut", {"--data-dir", "{D}", set, "site/connect_timeout_ms=0", "accounts", "list"}, 2,
        "vantuo-cli: --set: site/connect_timeout_ms" + range + "1 to 2147483647"},
       {"SetZeroReplyCap", {"--data-dir", "{D}", set, "site/max_reply_bytes=0", "accounts", "list"}, 2,
-       "vantuo-cli: --set: site/max_reply_bytes" + range + "1 to 2147483647"},
+       "vantuo-cli: --set: site/max_reply_bytes" + range + "65536 to 4194304"},
       {"SetScriptTimeOutNegative", {"--data-dir", "{D}", set, "script/timeout_ms=-1", "accounts", "list"}, 2,
        "vantuo-cli: --set: script/timeout_ms" + range + "1 to 2147483647"},
       {"SetDeltaPast32Bits", {"--data-dir", "{D}", set, "storage/delta=0x100000000", "accounts", "list"}, 2,

@@ -40,4 +40,6 @@ GameModule BiteModule(std::function<void(AccountPlay&)> runBitePass) {
   return module;
 }
 
+GameModule BiteGame(const GameEnvironment& environment) { return BiteModule(environment.stores); }
+
 }  // namespace vantuo

@@ -4,6 +4,7 @@
 // on the house run's list, the lists it reads, and its pass in the bite slot
 // (after moving and work, before the garden).
 
+#include "run/game_environment.h"
 #include "run/game_module.h"
 #include "storage/list_stores.h"
 
@@ -27,5 +28,8 @@ GameModule BiteModule(ListStores* stores);
 // The same rows and options with runBitePass in the bite slot; an empty
 // function leaves the slot unplayed.
 GameModule BiteModule(std::function<void(AccountPlay&)> runBitePass);
+
+// The module as this program registers it (src/games/CMakeLists.txt).
+GameModule BiteGame(const GameEnvironment& environment);
 
 }  // namespace vantuo

@@ -12,4 +12,6 @@ GameModule FriendsModule() {
   return module;
 }
 
+GameModule FriendsGame(const GameEnvironment&) { return FriendsModule(); }
+
 }  // namespace vantuo

@@ -79,4 +79,8 @@ GameModule GardenModule(GardenSteps steps) {
   return module;
 }
 
+GameModule GardenGame(const GameEnvironment& environment) {
+  return GardenModule(PlayedGardenSteps(environment.workers));
+}
+
 }  // namespace vantuo

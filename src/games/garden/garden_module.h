@@ -5,6 +5,7 @@
 // frame's worker pool), and the one-off job that sells the fruit stores. Its
 // options are on the house run's list.
 
+#include "run/game_environment.h"
 #include "run/game_module.h"
 #include "run/worker_pool.h"
 
@@ -36,5 +37,8 @@ struct GardenSteps {
 GardenSteps PlayedGardenSteps(WorkerPool* workers);
 
 GameModule GardenModule(GardenSteps steps = {});
+
+// The module as this program registers it (src/games/CMakeLists.txt).
+GameModule GardenGame(const GameEnvironment& environment);
 
 }  // namespace vantuo

@@ -62,4 +62,6 @@ GameModule HouseModule(HouseCycleState& cycle, std::shared_ptr<HouseState> state
   return module;
 }
 
+GameModule HouseGame(const GameEnvironment& environment) { return HouseModule(environment.houseCycle); }
+
 }  // namespace vantuo

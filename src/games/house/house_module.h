@@ -5,6 +5,7 @@
 // sending the pet to work.
 
 #include "games/house/house_state.h"
+#include "run/game_environment.h"
 #include "run/game_module.h"
 
 #include <memory>
@@ -17,5 +18,8 @@ const AppEntry& HouseApp();
 // touched only by the run's thread; cycle is shared with the scheduler and
 // must outlive the module.
 GameModule HouseModule(HouseCycleState& cycle, std::shared_ptr<HouseState> state = std::make_shared<HouseState>());
+
+// The module as this program registers it (src/games/CMakeLists.txt).
+GameModule HouseGame(const GameEnvironment& environment);
 
 }  // namespace vantuo

@@ -64,4 +64,6 @@ GameModule ParkingModule(std::shared_ptr<ParkingState> state) {
   return module;
 }
 
+GameModule ParkingGame(const GameEnvironment&) { return ParkingModule(); }
+
 }  // namespace vantuo

@@ -5,6 +5,7 @@
 // account's cars.
 
 #include "games/parking/parking_state.h"
+#include "run/game_environment.h"
 #include "run/game_module.h"
 
 #include <memory>
@@ -23,5 +24,8 @@ const AppEntry& ParkingApp();
 // state (tokens, the main account's uid) is kept from run to run; it is
 // touched only by the run's thread while a run is active.
 GameModule ParkingModule(std::shared_ptr<ParkingState> state = std::make_shared<ParkingState>());
+
+// The module as this program registers it (src/games/CMakeLists.txt).
+GameModule ParkingGame(const GameEnvironment& environment);
 
 }  // namespace vantuo

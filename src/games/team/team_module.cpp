@@ -45,4 +45,6 @@ GameModule TeamModule(TeamSteps steps) {
   return module;
 }
 
+GameModule TeamGame(const GameEnvironment&) { return TeamModule(); }
+
 }  // namespace vantuo

@@ -6,6 +6,7 @@
 // (last of the turn). Each match page brings its own verify token, so the
 // steps need nothing from the parking game's state.
 
+#include "run/game_environment.h"
 #include "run/game_module.h"
 
 namespace vantuo {
@@ -25,5 +26,8 @@ struct TeamSteps {
 GameModule TeamModule();
 // The same rows with the steps given; an empty step is not played.
 GameModule TeamModule(TeamSteps steps);
+
+// The module as this program registers it (src/games/CMakeLists.txt).
+GameModule TeamGame(const GameEnvironment& environment);
 
 }  // namespace vantuo

@@ -53,4 +53,8 @@ GameModule TradingModule(TradingSteps steps) {
   return module;
 }
 
+GameModule TradingGame(const GameEnvironment& environment) {
+  return TradingModule(environment.stores ? &environment.stores->slaveWhitelist : nullptr);
+}
+
 }  // namespace vantuo

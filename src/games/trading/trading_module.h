@@ -5,6 +5,7 @@
 // slot of the turn, after the races and before refuelling, and enters the
 // friend-trading application first when applications are added automatically.
 
+#include "run/game_environment.h"
 #include "run/game_module.h"
 #include "storage/list_stores.h"
 
@@ -28,5 +29,8 @@ struct TradingSteps {
 GameModule TradingModule(SlaveWhitelistStore* whitelist);
 // The same rows with the pass given; an empty pass is not played.
 GameModule TradingModule(TradingSteps steps);
+
+// The module as this program registers it (src/games/CMakeLists.txt).
+GameModule TradingGame(const GameEnvironment& environment);
 
 }  // namespace vantuo
