@@ -2,7 +2,10 @@
 
 #include "app/run_starters.h"
 #include "history/notice_delivery.h"
-#include "history/webhook_channel.h"
+#include "notify/channel_report.h"
+#include "notify/daily_digest.h"
+#include "notify/notice_channels.h"
+#include "notify/notices.h"
 #include "demosite/demo_launch.h"
 #include "logs/qt_messages.h"
 #include "platform/data_file.h"
@@ -19,6 +22,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QMessageBox>
 #include <QTextStream>
@@ -180,23 +184,31 @@ int main(int argc, char** argv) {
   SystemClock runClock;
   LogFile logFile(dataFolder, settings, runClock);
   RouteQtMessagesTo(&logFile);
-  // The run history, its webhook and the notices' lines in the log file
-  // live as long as the program (the sinks go after the store that lists them).
+  // The run history, its notice channels and the notices' lines in the log
+  // file live as long as the program (the sinks go after the store that lists them).
   LogFileNotices fileNotices(logFile);
   HistoryStore history(dataFolder);
   history.AddNoticeSink(&fileNotices);
+  logFile.AddSecrets(NoticeChannelSecrets(settings));
   NoticeDeliveryOptions deliveryOptions;
   deliveryOptions.retrySeconds = NoticeRetryIntervals(settings);
   deliveryOptions.logLine = [&logFile](const QString& line) { logFile.NoticeNote(line); };
-  std::vector<std::unique_ptr<NoticeChannel>> channels;
-  if (IsUsableWebhook(settings.Text(keys::kNotifyWebhook).trimmed())) {
-    ClientSettings client = ReadClientSettings(settings);
-    client.proxy = DiscoverProxy();
-    client.abandon = deliveryOptions.abandon;
-    channels.push_back(WebhookChannelFrom(settings, client));
+  ClientSettings noticeClient = ReadClientSettings(settings);
+  if (!demo) noticeClient.proxy = DiscoverProxy();
+  ClientSettings channelClient = noticeClient;
+  channelClient.abandon = deliveryOptions.abandon;
+  NoticeChannels channels = MakeNoticeChannels(settings, channelClient);
+  for (const ChannelError& error : channels.errors) {
+    logFile.NoticeNote(error.message + QStringLiteral("; the channel ") + error.channel + QStringLiteral(" sends nothing"));
   }
-  NoticeDelivery delivery(history, std::move(channels), std::move(deliveryOptions));
-  history.AddNoticeSink(&delivery);
+  NoticeDelivery delivery(history, std::move(channels.channels), std::move(deliveryOptions));
+  const bool sendFailures = settings.Number(keys::kNotifyFailures) == 1;
+  if (sendFailures) history.AddNoticeSink(&delivery);
+  std::unique_ptr<DailyDigest> digest;
+  if (const std::optional<QTime> at = DigestTime(settings);
+      at && settings.Number(keys::kNotifyDailyDigest) == 1 && delivery.channelCount() > 0) {
+    digest = std::make_unique<DailyDigest>(history, delivery, *at);
+  }
 
   ShellServices services;
   services.settings = &settings;
@@ -208,6 +220,12 @@ int main(int argc, char** argv) {
   services.placesFile = QDir(dataFolder).filePath(QStringLiteral("places.ini"));
   if (demo) services.discoverProxy = [] { return ProxySettings{}; };  // the demo site is on this computer
   services.logFile = &logFile;
+  if (settings.Number(keys::kNotifyRunSummary) == 1 && delivery.channelCount() > 0) {
+    services.runSummarised = [&delivery](const RunSummary& summary) {
+      if (IsCycle(summary.kind)) delivery.Deliver(RunSummaryNotice(summary, QDateTime::currentSecsSinceEpoch()));
+    };
+  }
+  services.testNotices = [&settings, noticeClient] { return TestNoticeChannels(settings, noticeClient).lines; };
   const GameList games = &BuiltInGames;
   services.games = games;
   services.makeRun = [games, &runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,

@@ -117,6 +117,7 @@ QString UsageText() {
       "  check-site                                      one start-up check of the site\n"
       "  status                                          each account's last runs, cash, gains, failed log-ins\n"
       "  history [--days N] [--account E]                the account turns, newest first (7 days by default)\n"
+      "  notify  list | test [CHANNEL] | digest [CHANNEL] the notice channels; a test notice or today's digest\n"
       "  accounts list | add E | passwd E | remove E | main E   add and passwd ask for the password\n"
       "  list slave|bite|rest  list | add ID | remove ID\n"
       "  shield  list | add PROTECTED PROTECTOR | remove PROTECTED\n"

@@ -6,6 +6,7 @@
 #include "cli/friends_commands.h"
 #include "cli/history_commands.h"
 #include "cli/house_command.h"
+#include "cli/notify_commands.h"
 #include "cli/options_command.h"
 #include "cli/parking_command.h"
 #include "cli/run_arguments.h"
@@ -181,6 +182,9 @@ int CliProgram::Dispatch(const QStringList& command) {
     return RunCyclesCommand(command, {games_, dataFolder_, settings_, ClientSettingsFrom(settings_, demo_ != nullptr),
                                       options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
   }
+  if (IsNotifyCommand(name)) {
+    return RunNotifyCommand(command, dataFolder_, settings_, ClientSettingsFrom(settings_, demo_ != nullptr), out_, err_);
+  }
   if (name == QLatin1String("service")) {
     const int status = RunServiceUnitCommand(
         command, {dataFolder_, options_.site, !options_.settingOverrides.isEmpty(), demo_ != nullptr}, out_, err_);
@@ -232,7 +236,7 @@ int CliProgram::RunGame(const QStringList& command) {
   RunContext context(host, clock, settings_, options_.pauseScale);
   const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
   CliHistory history(dataFolder_, settings_, client, err_, PaneLog());
-  host.SetRecorder(&history.store());
+  history.Attach(host);
   HouseCycleState cycle;
   cycle.StartCycle();
   ListStores stores(StorageLocation::InFolder(dataFolder_, settings_));

@@ -29,6 +29,7 @@ QString StatusUsage() { return QStringLiteral("usage: vantuo-cli status"); }
 QString OptionsUsage() { return QStringLiteral("usage: vantuo-cli options"); }
 QString ConfigUsage() { return QStringLiteral("usage: vantuo-cli config check | init"); }
 QString HistoryUsage() { return QStringLiteral("usage: vantuo-cli history [--days N] [--account E]"); }
+QString NotifyUsage() { return QStringLiteral("usage: vantuo-cli notify list | test [CHANNEL] | digest [CHANNEL]"); }
 
 // What each command does, after its usage; "man vantuo-cli" tells the rest.
 const CommandHelpEntry kCommands[] = {
@@ -55,6 +56,10 @@ const CommandHelpEntry kCommands[] = {
      "One start-up check of the site: exit 0 when it answers, 3 after the red \"网络链接不正常\" line."},
     {"status", StatusUsage, "Each stored account's last runs, cash, gains and failed log-ins, from the run history."},
     {"history", HistoryUsage, "The account turns of the run history, newest first (7 days by default)."},
+    {"notify", NotifyUsage,
+     "list names the notice channels that are on (notify/CHANNEL/... in vantuo.ini), never their secrets;\n"
+     "test sends a test notice, digest today's digest, through each (or CHANNEL) and prints \"CHANNEL: ok\"\n"
+     "or the reason, one line each (exit 0 when every channel took it, 1 otherwise)."},
     {"accounts", AccountsUsage,
      "Shows and edits the stored account list; listings never show a password. add and passwd ask for the\n"
      "password on the terminal without echo, or read one line of standard input (--password-stdin)."},

@@ -72,6 +72,7 @@ void ConsoleHost::RunEnded(RunKind kind) {
 void ConsoleHost::RunSummarised(const RunSummary& summary) {
   if (logFile_) logFile_->Summary(summary);
   if (hooks_.summarised) hooks_.summarised(summary);
+  if (summaryListener_) summaryListener_(summary);
 }
 
 // With lock_ held.

@@ -46,6 +46,9 @@ class ConsoleHost final : public RunHost {
   void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
   void SetArmHandler(std::function<void(RunKind)> arm) { hooks_.arm = std::move(arm); }
 
+  // Told of each run's summary on the run's thread, after the log file.
+  void SetSummaryListener(std::function<void(const RunSummary&)> listener) { summaryListener_ = std::move(listener); }
+
   // Passwords standard output and the log file must mask.
   void NoteSecrets(const QStringList& secrets);
 
@@ -61,6 +64,7 @@ class ConsoleHost final : public RunHost {
   LogFile* const logFile_;
   SecretMask secrets_;  // under lock_
   Hooks hooks_;
+  std::function<void(const RunSummary&)> summaryListener_;
 };
 
 }  // namespace vantuo::cli

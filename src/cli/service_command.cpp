@@ -86,7 +86,8 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
 
   ConsoleHost host(setup.out, setup.logFormat, &setup.logFile);
   CliHistory history(setup.dataFolder, setup.settings, setup.client, setup.err, setup.logFile);
-  host.SetRecorder(&history.store());
+  history.Attach(host);
+  history.KeepDailyDigest();
   SystemClock clock;
   ScaledSchedulerTimer second(request.cycleScale);
   ScaledSchedulerTimer parking(request.cycleScale);

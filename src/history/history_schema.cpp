@@ -126,6 +126,13 @@ const QVector<SchemaStep>& HistorySchemaSteps() {
                           " kind TEXT PRIMARY KEY,"
                           " due_at INTEGER NOT NULL) WITHOUT ROWID"),
        }},
+      {4,
+       {
+           // What a run summary or a digest carries beside the reason: the
+           // lines for people and the run's figures (JSON; empty when none).
+           QStringLiteral("ALTER TABLE notice_queue ADD COLUMN details TEXT NOT NULL DEFAULT ''"),
+           QStringLiteral("ALTER TABLE notice_queue ADD COLUMN figures TEXT NOT NULL DEFAULT ''"),
+       }},
   };
   return steps;
 }

@@ -1,5 +1,9 @@
 #include "history/notice_queue.h"
 
+#include "run/run_record.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -10,10 +14,43 @@ namespace {
 constexpr qint64 kTwinWaitSeconds = 5;
 
 const QString kRowColumns =
-    QStringLiteral("id, event, account, kind, time, reason, attempts, queued_at");
+    QStringLiteral("id, event, account, kind, time, reason, attempts, queued_at, details, figures");
 
 // Qt binds a null QString as NULL; the columns hold empty text instead.
 QString NotNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
+// A run summary's figures as the figures column holds them; empty for none.
+QString FiguresText(const std::optional<RunSummary>& run) {
+  if (!run) return QStringLiteral("");
+  QJsonObject figures{{QStringLiteral("kind"), RunKindName(run->kind)},
+                      {QStringLiteral("outcome"), RunOutcomeName(run->outcome)},
+                      {QStringLiteral("accounts"), run->accountsServed},
+                      {QStringLiteral("failed"), run->loginsFailed},
+                      {QStringLiteral("requests"), static_cast<double>(run->requestsSent)},
+                      {QStringLiteral("duration_ms"), static_cast<double>(run->durationMs)}};
+  if (run->moneyGained) figures.insert(QStringLiteral("gained"), static_cast<double>(*run->moneyGained));
+  return QString::fromUtf8(QJsonDocument(figures).toJson(QJsonDocument::Compact));
+}
+
+std::optional<RunSummary> RunFiguresOf(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  const QJsonObject figures = QJsonDocument::fromJson(text.toUtf8()).object();
+  const std::optional<RunKind> kind = RunKindOfName(figures.value(QStringLiteral("kind")).toString());
+  if (!kind) return std::nullopt;
+  RunSummary run;
+  run.kind = *kind;
+  for (const RunOutcome outcome : {RunOutcome::Finished, RunOutcome::Stopped, RunOutcome::Failed}) {
+    if (RunOutcomeName(outcome) == figures.value(QStringLiteral("outcome")).toString()) run.outcome = outcome;
+  }
+  run.accountsServed = figures.value(QStringLiteral("accounts")).toInt();
+  run.loginsFailed = figures.value(QStringLiteral("failed")).toInt();
+  run.requestsSent = static_cast<qint64>(figures.value(QStringLiteral("requests")).toDouble());
+  run.durationMs = static_cast<qint64>(figures.value(QStringLiteral("duration_ms")).toDouble());
+  if (figures.contains(QStringLiteral("gained"))) {
+    run.moneyGained = static_cast<qint64>(figures.value(QStringLiteral("gained")).toDouble());
+  }
+  return run;
+}
 
 std::optional<QueuedNotice> RowOf(const QSqlQuery& query) {
   const std::optional<NoticeEvent> event = NoticeEventOfName(query.value(1).toString());
@@ -27,6 +64,8 @@ std::optional<QueuedNotice> RowOf(const QSqlQuery& query) {
   row.notice.reason = query.value(5).toString();
   row.attempts = query.value(6).toInt();
   row.queuedAt = query.value(7).toLongLong();
+  row.notice.details = query.value(8).toString();
+  row.notice.run = RunFiguresOf(query.value(9).toString());
   return row;
 }
 
@@ -68,11 +107,11 @@ bool NoticeQueue::Exec(const QString& statement, const QVariantList& values) {
 }
 
 bool NoticeQueue::Add(const QString& channel, const Notice& notice, qint64 now) {
-  return Exec(QStringLiteral("INSERT INTO notice_queue (channel, event, account, kind, time, reason, queued_at, due_at)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+  return Exec(QStringLiteral("INSERT INTO notice_queue (channel, event, account, kind, time, reason, queued_at, due_at,"
+                             " details, figures) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {channel, NoticeEventName(notice.event), NotNull(notice.account),
                NotNull(notice.kind ? RunKindName(*notice.kind) : QString()), notice.time, NotNull(notice.reason), now,
-               now});
+               now, NotNull(notice.details), FiguresText(notice.run)});
 }
 
 bool NoticeQueue::DeliveredWithinWindow(const QString& channel, const Notice& notice) {

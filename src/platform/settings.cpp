@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <span>
 #include <limits>
 
 namespace vantuo {
@@ -36,7 +37,71 @@ std::optional<qint64> ValueWithinRange(const SettingEntry& entry, const QString&
   return number;
 }
 
+// The keys of every notice channel: the same key for the same role in each.
+// Empty texts throughout: a channel's own defaults (its service's address, its
+// format) live with the channel.
+void AppendNotifyChannelSettings(QVector<SettingEntry>& known) {
+  struct Key {
+    const char* key;
+    const char* meaning;
+  };
+  static const Key httpKeys[] = {
+      {"enabled", "1 on, 0 off; empty: on once the channel has what it needs"},
+      {"url", "the service's address or the robot's; empty: the service's public one"},
+      {"token", "the robot's key or the service's token or device key (a secret)"},
+      {"secret", "the signing secret of a DingTalk or Feishu robot"},
+      {"chat_id", "the Telegram chat"},
+      {"headers", "\"Name: value\" lines added to the request (\\n between them)"},
+      {"template", "the message, with fields such as {reason} and {account}; empty: the channel's own"},
+      {"format", "the body: json, form or text"},
+  };
+  static const Key emailKeys[] = {
+      {"enabled", "1 on, 0 off; empty: on once server, from and to are set"},
+      {"server", "the SMTP server"},
+      {"security", "starttls (the default), tls or none"},
+      {"user", "the SMTP log-in"},
+      {"password", "the SMTP password (a secret)"},
+      {"from", "the sender's address"},
+      {"to", "the recipients, separated by , or ;"},
+      {"template", "the message, with fields such as {reason} and {account}; empty: the summary"},
+  };
+  // The keys each channel reads: the same key for the same role everywhere.
+  const auto uses = [](const QString& channel, const char* key) {
+    const QByteArray k(key);
+    if (k == "enabled" || k == "url" || k == "template") return true;
+    if (channel == QLatin1String("generic")) return k == "headers" || k == "format";
+    if (k == "token") return true;
+    if (k == "secret") return channel == QLatin1String("dingtalk") || channel == QLatin1String("feishu");
+    return k == "chat_id" && channel == QLatin1String("telegram");
+  };
+  for (const QString& channel : NotifyChannelNames()) {
+    const bool email = channel == QLatin1String("email");
+    for (const Key& key : email ? std::span<const Key>(emailKeys) : std::span<const Key>(httpKeys)) {
+      if (!email && !uses(channel, key.key)) continue;
+      known.append(TextSetting(keys::NotifyChannelKey(channel, QLatin1String(key.key)), key.meaning));
+    }
+    if (email) {
+      known.append(NumberSetting(keys::NotifyChannelKey(channel, QStringLiteral("port")), "0", 0, 65535,
+                                 "the SMTP port; 0: 587, 465 or 25 by security"));
+    }
+  }
+}
+
 }  // namespace
+
+namespace keys {
+QString NotifyChannelKey(const QString& channel, const QString& key) {
+  return QStringLiteral("notify/") + channel + QLatin1Char('/') + key;
+}
+}  // namespace keys
+
+const QStringList& NotifyChannelNames() {
+  static const QStringList names = {QStringLiteral("generic"),  QStringLiteral("wecom"),    QStringLiteral("dingtalk"),
+                                    QStringLiteral("feishu"),   QStringLiteral("serverchan"), QStringLiteral("pushplus"),
+                                    QStringLiteral("bark"),     QStringLiteral("telegram"), QStringLiteral("ntfy"),
+                                    QStringLiteral("email")};
+  return names;
+}
 
 const QVector<SettingEntry>& KnownSettings() {
   static const QVector<SettingEntry> known = {
@@ -66,16 +131,27 @@ const QVector<SettingEntry>& KnownSettings() {
                   SettingShape::FramedSemicolonList),
       {keys::kStorageDelta, SettingKind::Unsigned32, QStringLiteral("0x9E3779B9"), 0, kLargestUnsigned32,
        QStringLiteral("the cipher constant of the stored files (a 32-bit value)")},
-      TextSetting(keys::kNotifyWebhook, "an http/https address that gets a JSON POST for each failure notice; "
-                                        "empty: off"),
+      TextSetting(keys::kNotifyWebhook, "the generic notice channel's address when notify/generic/url is empty"),
       {keys::kNotifyRetryS, SettingKind::Text, QStringLiteral("60,300,1800"), 0, 0,
        QStringLiteral("seconds before each further delivery attempt of a notice; the last one repeats")},
       NumberSetting(keys::kNotifySiteDownAfterS, "1800", 1, kLargestInt,
                     "seconds without an answer from the site before the site-unreachable notice"),
       NumberSetting(keys::kLogKeepDays, "14", 1, 36500,  // today included
                     "days of log files kept in logs/, today included"),
+      NumberSetting(keys::kNotifyFailures, "1", 0, 1, "1: the failure notices go through the notice channels"),
+      NumberSetting(keys::kNotifyRunSummary, "0", 0, 1,
+                    "1: a summary through the notice channels after each parking or house run"),
+      NumberSetting(keys::kNotifyDailyDigest, "0", 0, 1,
+                    "1: the day's digest through the notice channels at notify/digest_time"),
+      {keys::kNotifyDigestTime, SettingKind::Text, QStringLiteral("21:00"), 0, 0,
+       QStringLiteral("the local time of the daily digest, HH:mm")},
   };
-  return known;
+  static const QVector<SettingEntry> withChannels = [] {
+    QVector<SettingEntry> all = known;
+    AppendNotifyChannelSettings(all);
+    return all;
+  }();
+  return withChannels;
 }
 
 const SettingEntry* FindSetting(const QString& key) {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -100,7 +101,16 @@ inline const QString kNotifyWebhook = QStringLiteral("notify/webhook");
 inline const QString kNotifyRetryS = QStringLiteral("notify/retry_s");
 inline const QString kNotifySiteDownAfterS = QStringLiteral("notify/site_down_after_s");
 inline const QString kLogKeepDays = QStringLiteral("log/keep_days");
+inline const QString kNotifyFailures = QStringLiteral("notify/failures");
+inline const QString kNotifyRunSummary = QStringLiteral("notify/run_summary");
+inline const QString kNotifyDailyDigest = QStringLiteral("notify/daily_digest");
+inline const QString kNotifyDigestTime = QStringLiteral("notify/digest_time");
+// "notify/<channel>/<key>": one of NotifyChannelNames() and one of its keys.
+QString NotifyChannelKey(const QString& channel, const QString& key);
 }  // namespace keys
+
+// The notice channels, in the order they are listed and sent to.
+const QStringList& NotifyChannelNames();
 
 // notify/retry_s: the waits in seconds before the second, third, ...
 // delivery attempt of a notice ("60,300,1800"; the last one repeats). A list

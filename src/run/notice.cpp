@@ -12,6 +12,9 @@ QString NoticeEventName(NoticeEvent event) {
     case NoticeEvent::SiteRecovered: return QStringLiteral("site-recovered");
     case NoticeEvent::ListUnreadable: return QStringLiteral("list-unreadable");
     case NoticeEvent::FileRefused: return QStringLiteral("file-refused");
+    case NoticeEvent::RunSummarised: return QStringLiteral("run-summary");
+    case NoticeEvent::DailyDigest: return QStringLiteral("daily-digest");
+    case NoticeEvent::Test: return QStringLiteral("test");
   }
   return {};
 }
@@ -20,10 +23,15 @@ std::optional<NoticeEvent> NoticeEventOfName(const QString& name) {
   for (const NoticeEvent event :
        {NoticeEvent::LoginFailures, NoticeEvent::AllLoginsFailed, NoticeEvent::HistoryMovedAside,
         NoticeEvent::HistoryUnwritable, NoticeEvent::SiteUnreachable, NoticeEvent::SiteRecovered,
-        NoticeEvent::ListUnreadable, NoticeEvent::FileRefused}) {
+        NoticeEvent::ListUnreadable, NoticeEvent::FileRefused, NoticeEvent::RunSummarised, NoticeEvent::DailyDigest,
+        NoticeEvent::Test}) {
     if (NoticeEventName(event) == name) return event;
   }
   return std::nullopt;
+}
+
+bool IsFailureNotice(NoticeEvent event) {
+  return event != NoticeEvent::RunSummarised && event != NoticeEvent::DailyDigest && event != NoticeEvent::Test;
 }
 
 bool IsAccountNotice(NoticeEvent event) {

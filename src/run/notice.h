@@ -7,6 +7,7 @@
 // NoticeSink. Never carries a password.
 
 #include "run/run_kind.h"
+#include "run/run_summary.h"
 
 #include <QString>
 
@@ -23,11 +24,18 @@ enum class NoticeEvent {
   SiteRecovered,     // the site answers again after a site-unreachable notice
   ListUnreadable,    // a list or the run settings could not be read at a run's start
   FileRefused,       // a history or log file was no regular file; the run goes on without it
+  RunSummarised,     // a cycle run ended: its figures (sent only when asked for)
+  DailyDigest,       // the day's runs per account (sent only when asked for)
+  Test,              // "notify test": a notice to see a channel work
 };
+
+// Whatever tells of something gone wrong (notify/failures switches them):
+// every event but the summaries, digests and tests.
+bool IsFailureNotice(NoticeEvent event);
 
 // "login-failures", "all-logins-failed", "history-moved-aside",
 // "history-unwritable", "site-unreachable", "site-recovered", "list-unreadable",
-// "file-refused".
+// "file-refused", "run-summary", "daily-digest", "test".
 QString NoticeEventName(NoticeEvent event);
 // The event of a name NoticeEventName gives; nothing for any other text.
 std::optional<NoticeEvent> NoticeEventOfName(const QString& name);
@@ -40,6 +48,8 @@ struct Notice {
   std::optional<RunKind> kind;   // the run kind it happened in, when any
   qint64 time = 0;               // Unix seconds
   QString reason;                // short, shown as it stands
+  QString details{};             // further lines for people (a digest's accounts); may be empty
+  std::optional<RunSummary> run{};  // the figures of a summarised run
 };
 
 // One line of text for people: the reason, the kind and the account.

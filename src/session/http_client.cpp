@@ -128,6 +128,29 @@ const HttpReply& HttpClient::PostJson(const QByteArray& url, const QByteArray& j
   return PostWith(url, json, jsonHeaders_.get());
 }
 
+const HttpReply& HttpClient::Send(QByteArrayView method, const QByteArray& url, const QList<QByteArray>& headers,
+                                  const QByteArray& body) {
+  ownHeaders_.reset(curl_slist_append(nullptr, "Expect:"));
+  bool listed = ownHeaders_ != nullptr;
+  for (const QByteArray& header : headers) {
+    listed = listed && curl_slist_append(ownHeaders_.get(), header.constData()) != nullptr;
+  }
+  curl_slist* list = ownHeaders_.get();
+  if (!listed) {
+    reply_ = HttpReply{};
+    reply_.failure = HttpFailure::Transfer;
+    return reply_;
+  }
+  if (method == "GET") {
+    if (usable_) {
+      curl_easy_setopt(easy_.get(), CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, list);
+    }
+    return Perform(url);
+  }
+  return PostWith(url, body, list);
+}
+
 const HttpReply& HttpClient::PostWith(const QByteArray& url, const QByteArray& body, curl_slist* headers) {
   if (usable_) {
     curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));

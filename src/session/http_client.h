@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <curl/curl.h>
@@ -60,6 +61,10 @@ class HttpClient {
   const HttpReply& Post(const QByteArray& url, const QByteArray& formBody);
   // A POST of a JSON document (Content-Type application/json).
   const HttpReply& PostJson(const QByteArray& url, const QByteArray& json);
+  // A GET (body ignored) or POST with header lines of its own ("Name: value";
+  // a POST's Content-Type among them).
+  const HttpReply& Send(QByteArrayView method, const QByteArray& url, const QList<QByteArray>& headers,
+                        const QByteArray& body);
   // Frees the body of the last reply (once its reader has decoded it), so a
   // large page is not held twice while it is read, nor kept until the next
   // request.
@@ -96,6 +101,7 @@ class HttpClient {
   std::unique_ptr<CURLM, MultiCleanup> multi_;
   std::unique_ptr<curl_slist, HeaderListFree> postHeaders_;
   std::unique_ptr<curl_slist, HeaderListFree> jsonHeaders_;
+  std::unique_ptr<curl_slist, HeaderListFree> ownHeaders_;  // those of the last Send
   std::unique_ptr<CURL, EasyCleanup> easy_;
   QByteArray proxy_;
   std::chrono::milliseconds readTimeout_;

@@ -297,6 +297,9 @@ void BuildSettingsMenu(QMenuBar& bar, MainMenuWidgets& menus) {
   AddWindowAction(menus, *settings, MenuWindow::BiteRest, QStringLiteral("咬人优先休息的朋友"),
                   QStringLiteral("mmBite2"));
   AddWindowAction(menus, *settings, MenuWindow::BiteShield, QStringLiteral("咬人保护"), QStringLiteral("mmBite1"));
+  menus.testNoticesAction = settings->addAction(QStringLiteral("测试通知(&T)"));
+  menus.testNoticesAction->setObjectName(QStringLiteral("mmTestNotices"));
+  menus.testNoticesAction->setVisible(false);
   settings->addSeparator();
   menus.exitAction = settings->addAction(QStringLiteral("退出程序(&X)"));
   menus.exitAction->setObjectName(QStringLiteral("mmExit"));

@@ -99,6 +99,7 @@ struct MainMenuWidgets {
   QAction* voteAction = nullptr;  // hidden but for the maker's accounts
   QAction* helpAction = nullptr;  // disabled without the maker's home page
   QAction* siteAction = nullptr;  // null without the maker's home page
+  QAction* testNoticesAction = nullptr;  // "测试通知": hidden until the window has a test
   // Indexed by MenuWindow; each disabled until its window is attached.
   std::array<QAction*, kMenuWindowCount> windowActions{};
   QMenu* priceLevelMenu = nullptr;

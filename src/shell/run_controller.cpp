@@ -172,6 +172,7 @@ void RunController::RunSummarised(const RunSummary& summary) {
     // Some log-in succeeding is the site answering; every one failing is not.
     if (summary.accountsServed > 0) scheduler_.LoginsAnswered(summary.loginsFailed < summary.accountsServed);
   });
+  if (summaryListener_) summaryListener_(summary);
 }
 
 void RunController::RunEnded(RunKind kind) {

@@ -62,6 +62,8 @@ class RunController final : public RunHost {
   void WatchJob(RunKind kind, std::function<void(bool running)> watcher) { jobWatchers_[kind] = std::move(watcher); }
 
   void SetProxy(const ProxySettings& proxy) { proxy_ = proxy; }
+  // Told of each run's summary on the run's thread (it may take its time there).
+  void SetSummaryListener(std::function<void(const RunSummary&)> listener) { summaryListener_ = std::move(listener); }
   // Called on the window's thread once a run of a kind has ended.
   void SetRunEndedHandler(std::function<void(RunKind)> handler) { runEnded_ = std::move(handler); }
   ClientSettings ClientSettingsNow() const;
@@ -95,6 +97,7 @@ class RunController final : public RunHost {
   LogFile* const logFile_;
   ProxySettings proxy_;
   std::function<void(RunKind)> runEnded_;
+  std::function<void(const RunSummary&)> summaryListener_;
   UiHandOver handOver_;
   std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<RunStarter> parkingRun_;

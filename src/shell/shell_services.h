@@ -72,6 +72,12 @@ struct ShellServices {
   std::function<void(const QString& address)> openAddress;
   std::function<void(const QString& text)> showMessage;  // an information box
   std::function<void(const QString& text)> showWarning;  // a warning box: something failed
+
+  // A cycle run's summary, on the run's thread (the notice channels); none: not sent.
+  std::function<void(const RunSummary&)> runSummarised;
+  // "测试通知" of the settings menu, on a worker: a test notice through each
+  // channel, one line per channel; none: the menu item is not shown.
+  std::function<QStringList()> testNotices;
 };
 
 }  // namespace vantuo

@@ -112,6 +112,7 @@ void TfrMain::BuildControllers() {
     runs_->WatchJob(kind, [button](bool running) { button->setEnabled(!running); });
     button->setEnabled(runs_->CanStartJob(kind));
   }
+  if (services_.runSummarised) runs_->SetSummaryListener(services_.runSummarised);
   if (services_.history) {
     runs_->SetRecorder(services_.history);
     stats_ = std::make_unique<StatsPresenter>(*services_.history, *ui_.statsPage,
@@ -188,6 +189,14 @@ void TfrMain::ConnectMenus() {
             [this, which = static_cast<Window>(i)] { ShowAttachedWindow(which); });
   }
   connect(menus.exitAction, &QAction::triggered, this, &TfrMain::RequestExit);
+  if (services_.testNotices) {
+    QAction* test = menus.testNoticesAction;
+    noticeTest_ = std::make_unique<NoticeTest>(
+        services_.testNotices, [this](const QString& lines) { services_.showMessage(lines); },
+        [test](bool running) { test->setEnabled(!running); });
+    test->setVisible(true);
+    connect(test, &QAction::triggered, this, [this] { noticeTest_->Start(); });
+  }
   connect(menus.voteAction, &QAction::triggered, this, [this] { companions_.StartVote(accountsShown_); });
   const QString home = MakerHome();
   connect(menus.helpAction, &QAction::triggered, this, [this, home] { services_.openAddress(home); });

@@ -6,6 +6,7 @@
 #include "schedule/scheduler.h"
 #include "shell/companion_programs.h"
 #include "shell/main_window_layout.h"
+#include "shell/notice_test.h"
 #include "shell/shell_services.h"
 #include "shell/text_read_guard.h"
 
@@ -135,6 +136,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   const GameRegistry lists_;  // the option lists: captions, positions, default ticks; never run
   std::unique_ptr<RunController> runs_;
   std::unique_ptr<MakerNotices> makerNotices_;  // waits for its workers before runs_ goes
+  std::unique_ptr<NoticeTest> noticeTest_;      // waits for a test under way
   OptionsPresenter* options_ = nullptr;
   TrayController* tray_ = nullptr;
   std::unique_ptr<StatsPresenter> stats_;

@@ -210,7 +210,7 @@ TEST(SettingsCheck, TheSampleFileHoldsEveryKeyAndReadsBackClean) {
 
   // Uncommented, every default reads back as itself and is clean too.
   QString uncommented = sample;
-  uncommented.replace(QRegularExpression(S("\n;(\\w+=)")), S("\n\\1"));
+  uncommented.replace(QRegularExpression(S("\n;([\\w/]+=)")), S("\n\\1"));  // "generic/url=" too
   const SettingsFileText all = ReadSettingsText(uncommented);
   EXPECT_EQ(all.entries.size(), KnownSettings().size());
   for (const SettingsFileEntry& entry : all.entries) {

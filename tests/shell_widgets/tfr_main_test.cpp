@@ -173,6 +173,7 @@ class MainWindowTest : public ::testing::Test {
     services.openAddress = [this](const QString& address) { openedAddresses << address; };
     services.showMessage = [this](const QString& text) { messages << text; };
     services.showWarning = [this](const QString& text) { messages << QStringLiteral("warning:") + text; };
+    services.testNotices = testNotices;
     window = std::make_unique<TfrMain>(std::move(services));
     return *window;
   }
@@ -217,6 +218,7 @@ class MainWindowTest : public ::testing::Test {
   std::vector<StartedProgram> startedPrograms;
   QStringList openedAddresses;
   QStringList messages;
+  std::function<QStringList()> testNotices;
   std::unique_ptr<TfrMain> window;  // first to go
 };
 
@@ -301,6 +303,33 @@ TEST_F(MainWindowTest, SavingTheRunSettingsWritesConfigDbOrSaysItFailed) {
   EXPECT_EQ(messages, QStringList{QStringLiteral("warning:保存失败！")});
 }
 
+TEST_F(MainWindowTest, TheNoticeTestRunsOnAWorkerAndShowsEachChannelsLine) {
+  Open();
+  EXPECT_FALSE(MenuItem("mmTestNotices")->isVisible());  // no channels to test
+  window.reset();
+
+  std::atomic<bool> release{false};
+  std::atomic<bool> onWorker{false};
+  const std::thread::id windowThread = std::this_thread::get_id();
+  testNotices = [&] {
+    onWorker = std::this_thread::get_id() != windowThread;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return QStringList{QStringLiteral("wecom: ok"), QStringLiteral("email: no connection to the mail server")};
+  };
+  Open();
+  QAction* test = MenuItem("mmTestNotices");
+  ASSERT_TRUE(test->isVisible());
+  EXPECT_EQ(test->text(), QStringLiteral("测试通知(&T)"));
+  test->trigger();
+  EXPECT_FALSE(test->isEnabled());  // one test at a time
+  EXPECT_TRUE(messages.isEmpty());  // the window goes on meanwhile
+  release = true;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
+  EXPECT_TRUE(onWorker.load());
+  EXPECT_EQ(messages, QStringList{QStringLiteral("wecom: ok\nemail: no connection to the mail server")});
+  EXPECT_TRUE(test->isEnabled());
+}
+
 TEST_F(MainWindowTest, CaptionsAndHints) {
   Open();
   struct Text {
@@ -347,10 +376,11 @@ TEST_F(MainWindowTest, CaptionsAndHints) {
   for (const QAction* action : Child<QMenu>("mmSet")->actions()) {
     if (!action->isSeparator()) settingsMenu << action->text() + (action->isEnabled() ? QString() : QStringLiteral("-"));
   }
-  // Windows that are not attached yet stay disabled ("-"), as does the hidden vote item.
+  // Windows that are not attached yet stay disabled ("-"), as do the hidden
+  // vote item and the notice test of a window given no channels to test.
   EXPECT_EQ(settingsMenu.join(QLatin1Char(',')),
             QStringLiteral("保存停车/住房设置(&C),自动运行设置(&S)-,帐户管理(&M)-,朋友买卖白名单(&F)-,优先咬的朋友(&B)-,"
-                           "咬人优先休息的朋友-,咬人保护-,退出程序(&X),投票系统(&V)-"));
+                           "咬人优先休息的朋友-,咬人保护-,测试通知(&T)-,退出程序(&X),投票系统(&V)-"));
   EXPECT_FALSE(MenuItem("mmVote")->isVisible());
 }
 
