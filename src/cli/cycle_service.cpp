@@ -79,7 +79,7 @@ void CycleService::Start() {
 // the games' default ticks).
 void CycleService::ReadSavedState() {
   RunSettings saved = BlankRunSettings(lists_);  // as the window's controls start
-  if (LoadRunSettings(storage_, saved) == kStorageDone) {
+  if (LoadRunSettings(storage_, saved) == StorageResult::Done) {
     saved_ = saved;
   } else if (!settingsRead_) {
     TickDefaults(lists_, saved);

@@ -52,14 +52,14 @@ class Command {
   // Loads a store; a missing file is an empty list.
   template <typename Store>
   bool Load(Store& store) {
-    if (store.Load() != kStorageFailed) return true;
+    if (store.Load() != StorageResult::Failed) return true;
     CannotRead(store.path());
     return false;
   }
 
   template <typename Store>
   int Save(Store& store) {
-    return store.Save() == kStorageDone ? kRan : CannotWrite(store.path());
+    return store.Save() == StorageResult::Done ? kRan : CannotWrite(store.path());
   }
 
  private:
@@ -212,12 +212,12 @@ int RunShield(Command& command) {
 // initial controls with the games' default ticks.
 bool LoadSettings(Command& command, const GameRegistry& games, RunSettings& settings) {
   settings = BlankRunSettings(games);
-  const int status = LoadRunSettings(command.location(), settings);
-  if (status == kStorageFailed) {
+  const StorageResult status = LoadRunSettings(command.location(), settings);
+  if (status == StorageResult::Failed) {
     command.CannotRead(command.location().PathOf(kRunSettingsFileName));
     return false;
   }
-  if (status != kStorageDone) TickDefaults(games, settings);
+  if (status != StorageResult::Done) TickDefaults(games, settings);
   return true;
 }
 
@@ -255,7 +255,7 @@ int SetCycle(Command& command, const GameRegistry& games, bool parking) {
   RunSettings settings;
   if (!LoadSettings(command, games, settings)) return kStoreFailed;
   (parking ? settings.parking : settings.house) = cycle;
-  if (SaveRunSettings(command.location(), settings) != kStorageDone) {
+  if (SaveRunSettings(command.location(), settings) != StorageResult::Done) {
     return command.CannotWrite(command.location().PathOf(kRunSettingsFileName));
   }
   return kRan;

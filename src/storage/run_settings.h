@@ -44,12 +44,12 @@ inline constexpr int kMostParkingHours = 12;
 inline constexpr int kMostHouseHours = 24;
 int LoopHours(const QString& loopText, int initial, int most);
 
-// kStorageDone or kStorageFailed (also for more than 20 options in a list).
-int SaveRunSettings(const StorageLocation& location, const RunSettings& settings);
+// StorageResult::Done or StorageResult::Failed (also for more than 20 options in a list).
+StorageResult SaveRunSettings(const StorageLocation& location, const RunSettings& settings);
 
-// kStorageDone, kStorageNoFile or kStorageFailed. Applies the parking section
+// StorageResult::Done, StorageResult::NoFile or StorageResult::Failed. Applies the parking section
 // and then the house section; a missing or empty section fails the load there,
 // keeping what was applied before it.
-int LoadRunSettings(const StorageLocation& location, RunSettings& settings);
+StorageResult LoadRunSettings(const StorageLocation& location, RunSettings& settings);
 
 }  // namespace vantuo
