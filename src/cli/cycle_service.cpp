@@ -14,19 +14,17 @@ namespace {
 // A run that follows at once on the end of the one before waits this long
 // for that run's thread to be done.
 constexpr int kRelaunchMs = 20;
-constexpr int kInitialParkingHours = 6;
-constexpr int kInitialHouseHours = 1;
 
 }  // namespace
 
 RunOptions ServiceRunOptions(const GameRegistry& games, const RunSettings& saved, qsizetype accountCount) {
-  const auto cycleOf = [&](RunKind kind, const CycleSettings& cycle, int initialHours, int mostHours) {
+  const auto cycleOf = [&](RunKind kind, const CycleSettings& cycle, const CycleHours& hours) {
     return CycleOptions{QVector<bool>(accountCount, true), games.TickedNames(kind, cycle.options), cycle.loop,
-                        LoopHours(cycle.loopText, initialHours, mostHours)};
+                        LoopHours(cycle.loopText, hours)};
   };
   RunOptions options;
-  options.cycles[RunKind::Parking] = cycleOf(RunKind::Parking, saved.parking, kInitialParkingHours, kMostParkingHours);
-  options.cycles[RunKind::House] = cycleOf(RunKind::House, saved.house, kInitialHouseHours, kMostHouseHours);
+  options.cycles[RunKind::Parking] = cycleOf(RunKind::Parking, saved.parking, kParkingHours);
+  options.cycles[RunKind::House] = cycleOf(RunKind::House, saved.house, kHouseHours);
   return options;
 }
 

@@ -11,7 +11,7 @@
 
 #include "cli/console_host.h"
 #include "games/built_in_games.h"
-#include "games/run_threads.h"
+#include "run/run_threads.h"
 #include "run/worker_pool.h"
 #include "schedule/scheduler.h"
 #include "schedule/ui_hand_over.h"

@@ -1,11 +1,11 @@
 #include "cli/run_arguments.h"
 
 #include "session/scraping.h"
+#include "storage/run_settings.h"
 
 namespace vantuo::cli {
 namespace {
 
-constexpr qsizetype kMostOptionDigits = 20;
 
 }  // namespace
 
@@ -59,7 +59,7 @@ std::optional<QString> StoredPassword(const AccountList& accounts, const QString
 }
 
 std::optional<QVector<bool>> OptionTicks(const QString& digits, qsizetype optionCount) {
-  if (digits.isEmpty() || digits.size() > kMostOptionDigits) return std::nullopt;
+  if (digits.isEmpty() || digits.size() > kOptionFlagCount) return std::nullopt;
   QVector<bool> ticks(optionCount, false);
   for (qsizetype i = 0; i < digits.size(); ++i) {
     const QChar digit = digits.at(i);

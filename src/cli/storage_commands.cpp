@@ -249,8 +249,8 @@ bool ParseCycle(const Command& command, int optionCount, int maxHours, CycleSett
 
 int SetCycle(Command& command, const GameRegistry& games, bool parking) {
   CycleSettings cycle;
-  const bool valid = parking ? ParseCycle(command, games.OptionCount(RunKind::Parking), kMostParkingHours, cycle)
-                             : ParseCycle(command, games.OptionCount(RunKind::House), kMostHouseHours, cycle);
+  const bool valid = parking ? ParseCycle(command, games.OptionCount(RunKind::Parking), kParkingHours.most, cycle)
+                             : ParseCycle(command, games.OptionCount(RunKind::House), kHouseHours.most, cycle);
   if (!valid) return Refused(command, ListEdit::BadInput);
   RunSettings settings;
   if (!LoadSettings(command, games, settings)) return kStoreFailed;

@@ -1,6 +1,6 @@
 #include "storage/run_settings.h"
 
-#include "session/scraping.h"
+#include "platform/text_markers.h"
 
 #include <algorithm>
 #include <exception>
@@ -36,10 +36,10 @@ void ApplySectionBody(const QString& body, CycleSettings& cycle) {
   cycle.loopText = body.mid(kOptionFlagCount + 1);
 }
 
-int LoopHours(const QString& loopText, int initial, int most) {
+int LoopHours(const QString& loopText, const CycleHours& range) {
   bool isNumber = false;
   const int hours = loopText.trimmed().toInt(&isNumber);
-  return isNumber ? std::clamp(hours, 1, most) : initial;
+  return isNumber ? std::clamp(hours, 1, range.most) : range.initial;
 }
 
 StorageResult SaveRunSettings(const StorageLocation& location, const RunSettings& settings) {

@@ -140,7 +140,7 @@ TEST(LoopHours, AsTheHoursBoxShowsTheSavedText) {
   };
   const Case cases[] = {{"6", 12, 6}, {" 3 ", 12, 3}, {"0", 12, 1}, {"99", 24, 24}, {"-2", 24, 1},
                         {"", 12, 6},  {"x", 12, 6},   {"1.5", 12, 6}};
-  for (const Case& c : cases) EXPECT_EQ(LoopHours(QString::fromUtf8(c.text), 6, c.most), c.hours) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(LoopHours(QString::fromUtf8(c.text), CycleHours{6, c.most}), c.hours) << c.text;
 }
 
 }  // namespace
