@@ -1,5 +1,5 @@
 // One GET of a 64 MiB reply from a server in this process that streams it
-// without holding it, with the default reply cap (16 MiB): once announced with
+// without holding it, with the default reply cap (4 MiB): once announced with
 // its length and once chunked, of unknown length. The request must fail and
 // the whole process stay small.
 //
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   settings.siteRoot = QStringLiteral("http://127.0.0.1:%1").arg(port);
   if (!capped) settings.maxReplyBytes = 0;
   std::printf("start: peak RSS %.1f MB, reply %zu MiB, cap %s\n", PeakRssMb(), kReplyBytes >> 20,
-              capped ? "16 MiB" : "off");
+              capped ? "4 MiB" : "off");
   int failed = 0;
   for (const char* path : {"/announced", "/chunked"}) {
     vantuo::SiteSession session(settings);

@@ -9,17 +9,15 @@
 // once; the client then does the runs one after the other, as the program does
 // its runs through a day. For each run it reads the site's port and the
 // accounts on its standard input and writes its figures on its standard
-// output. The client's figures so hold every thread of its process and its
-// script helper, and nothing of the site's. The demo site's token scripts are
-// plain enough for the program to run them itself; a script it leaves to the
-// helper starts the helper, which is then kept by the program. Whatever the
-// first run starts (the helper, libraries' lazy set-up) it pays for: the
-// figures of the first run are printed apart, and the medians are over the
-// runs after it.
+// output. The client's figures so hold every thread of its process (page
+// scripts run there, on the run thread's script engine) and any process it
+// starts, and nothing of the site's. Whatever the first run starts (the run
+// thread's script engine, libraries' lazy set-up) it pays for: the figures of
+// the first run are printed apart, and the medians are over the runs after it.
 //
 // Two measures of the client's CPU (user + system):
 // - process: the client process, every thread but the relay's (below), and
-//   its children (the script helper): the process CPU clock of the client and
+//   its children (none today): the process CPU clock of the client and
 //   of each running child, and getrusage(RUSAGE_CHILDREN) for children already
 //   reaped;
 // - thread: the CPU of the run's own thread (CLOCK_THREAD_CPUTIME_ID), the
@@ -366,7 +364,7 @@ struct RunFigures {
   qint64 homeReads = 0;
   CpuSplit thread;
   CpuSplit process;
-  qint64 helperNs = 0;  // of the process figure: the script helpers, start-up and end included
+  qint64 childrenNs = 0;  // of the process figure: child processes, start-up and end included
   int moves = 0, tickets = 0, lines = 0, redLines = 0;
   qint64 lotReads = 0, parkRequests = 0, ticketRequests = 0;
 };
@@ -427,7 +425,7 @@ bool ClientRun(quint16 sitePort) {
   const ClientSettings client{root, 15000, 60000, {}};
 
   qint64 threadStart = 0, threadEnd = 0, processStart = 0;
-  const qint64 helperStartNs = ChildrenCpuNanoseconds();
+  const qint64 childrenStartNs = ChildrenCpuNanoseconds();
   const auto wallStart = std::chrono::steady_clock::now();
   std::thread run([&] {
     relay.WatchThisThread();
@@ -438,7 +436,7 @@ bool ClientRun(quint16 sitePort) {
   });
   run.join();
   const qint64 processEnd = ClientProcessCpuNanoseconds(relay.OwnCpuNs());
-  const qint64 helperNs = ChildrenCpuNanoseconds() - helperStartNs;
+  const qint64 childrenNs = ChildrenCpuNanoseconds() - childrenStartNs;
   const auto wallEnd = std::chrono::steady_clock::now();
 
   const std::vector<Arrival> arrivals = relay.Arrivals();
@@ -454,7 +452,7 @@ bool ClientRun(quint16 sitePort) {
   }
   f.thread = Split(arrivals, threadStart, threadEnd, [](const Arrival& a) { return a.threadCpuNs; });
   f.process = Split(arrivals, processStart, processEnd, [](const Arrival& a) { return a.processCpuNs; });
-  f.helperNs = helperNs;
+  f.childrenNs = childrenNs;
   f.moves = host.moves();
   f.tickets = host.tickets();
   f.lines = host.lines();
@@ -464,7 +462,7 @@ bool ClientRun(quint16 sitePort) {
               static_cast<long long>(f.thread.total), static_cast<long long>(f.thread.home),
               static_cast<long long>(f.thread.other), static_cast<long long>(f.process.total),
               static_cast<long long>(f.process.home), static_cast<long long>(f.process.other),
-              static_cast<long long>(f.helperNs), f.moves, f.tickets,
+              static_cast<long long>(f.childrenNs), f.moves, f.tickets,
               f.lines, f.redLines, static_cast<long long>(f.lotReads), static_cast<long long>(f.parkRequests),
               static_cast<long long>(f.ticketRequests));
   std::fflush(stdout);
@@ -496,7 +494,7 @@ std::optional<RunFigures> ParseFigures(const QByteArray& line) {
   f.lotReads = n[8];
   f.parkRequests = n[9];
   f.ticketRequests = n[10];
-  f.helperNs = n[11];
+  f.childrenNs = n[11];
   return f;
 }
 
@@ -567,9 +565,9 @@ void PrintRun(int index, const RunFigures& f) {
       static_cast<long long>(f.ticketRequests), f.lines, f.moves, f.tickets, f.redLines);
   std::printf(
       "       process CPU %.1f ms = %.3f ms per account, %.3f ms per request; home read %.3f ms, other %.3f ms; "
-      "script helper %.1f ms of it\n",
+      "child processes %.1f ms of it\n",
       Ms(f.process.total), PerItem(f.process.total, kAccounts), PerItem(f.process.total, f.requests),
-      PerItem(f.process.home, f.homeReads), PerItem(f.process.other, others), Ms(f.helperNs));
+      PerItem(f.process.home, f.homeReads), PerItem(f.process.other, others), Ms(f.childrenNs));
   std::printf("       thread CPU  %.1f ms = %.3f ms per account, %.3f ms per request; home read %.3f ms, other %.3f ms\n",
               Ms(f.thread.total), PerItem(f.thread.total, kAccounts), PerItem(f.thread.total, f.requests),
               PerItem(f.thread.home, f.homeReads), PerItem(f.thread.other, others));

@@ -19,9 +19,10 @@ tail -n +2 "$work/site" | while IFS=: read -r email password; do
 done
 
 rss_kb() {  # VmRSS of a process and its descendants, in kB
-  local total=0 pid
+  local total=0 pid kb
   for pid in "$1" $(cat /proc/"$1"/task/*/children 2>/dev/null); do
-    total=$((total + $(awk '/^VmRSS:/ {print $2}' /proc/"$pid"/status 2>/dev/null || echo 0)))
+    kb=$(awk '/^VmRSS:/ {print $2}' /proc/"$pid"/status 2>/dev/null || true)
+    total=$((total + ${kb:-0}))  # a process that has just ended counts nothing
   done
   echo "$total"
 }

@@ -7,6 +7,7 @@
 #include "logs/qt_messages.h"
 #include "platform/data_file.h"
 #include "platform/data_folder_lock.h"
+#include "platform/version.h"
 #include "shell/about_window.h"
 #include "shell/single_instance.h"
 #include "shell/tfr_bite1.h"
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <variant>
 
 namespace {
 
@@ -35,19 +37,54 @@ struct ProgramOptions {
   bool demo = false;
 };
 
-ProgramOptions ParseOptions(const QApplication& app) {
+const char kUsage[] =
+    "usage: vantuo [--data-dir DIR] [--site URL] [--set group/key=value]... [--demo]\n"
+    "       vantuo --help | --version\n"
+    "The desktop program of 万拓网助手 in the tray. --data-dir: the data folder (default\n"
+    "~/.local/share/vantuo); --site: the site's address for this run; --set: one setting for this\n"
+    "run; --demo: the built-in demo site, in a fresh folder of demo accounts unless --data-dir is\n"
+    "given. \"man vantuo\" tells the rest; vantuo-cli is the same engine without windows.\n";
+
+// Qt's own options, which QApplication takes out of the arguments: accepted
+// here so that the options are read before there is a QApplication.
+const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "style",
+                                       "stylesheet", "session", "display", "geometry", "qwindowgeometry",
+                                       "qwindowtitle", "qwindowicon", "name", "title", "qmljsdebugger"};
+const char* const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// Read before the window's application, which needs a display: --help,
+// --version and a usage error (one line on standard error, exit 2) answer
+// without one, over ssh and in scripts. Either the options or the exit status.
+std::variant<ProgramOptions, int> ParseOptions(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
-  parser.addHelpOption();
-  const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
-  const QCommandLineOption site(QStringLiteral("site"), QStringLiteral("Site root address."), QStringLiteral("URL"));
-  const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Overrides one setting for this run."),
-                               QStringLiteral("group/key=value"));
-  const QCommandLineOption demo(QStringLiteral("demo"),
-                                QStringLiteral("Plays on the built-in demo site, in a fresh data folder with its accounts "
-                                               "unless --data-dir is given."));
-  parser.addOptions({dataDir, site, set, demo});
-  parser.process(app);
-  return {parser.value(dataDir), parser.value(site), parser.values(set), parser.isSet(demo)};
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+  const QCommandLineOption version(QStringLiteral("version"), QString());
+  const QCommandLineOption dataDir(QStringLiteral("data-dir"), QString(), QStringLiteral("DIR"));
+  const QCommandLineOption site(QStringLiteral("site"), QString(), QStringLiteral("URL"));
+  const QCommandLineOption set(QStringLiteral("set"), QString(), QStringLiteral("group/key=value"));
+  const QCommandLineOption demo(QStringLiteral("demo"), QString());
+  parser.addOptions({help, version, dataDir, site, set, demo});
+  for (const char* name : kQtValueOptions) {
+    parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE")));
+  }
+  for (const char* name : kQtFlagOptions) parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString()));
+  if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+    const QString error = parser.errorText().isEmpty() ? QStringLiteral("unexpected argument") : parser.errorText();
+    std::fprintf(stderr, "vantuo: %s (vantuo --help shows the usage)\n", error.toUtf8().constData());
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (parser.isSet(version)) {
+    std::printf("%s\n", VersionText().toUtf8().constData());
+    return 0;
+  }
+  return ProgramOptions{parser.value(dataDir), parser.value(site), parser.values(set), parser.isSet(demo)};
 }
 
 // The demo site on 127.0.0.1 and its data folder.
@@ -85,13 +122,15 @@ FolderLockResult TakeFolderLock(DataFolderLock& lock) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::variant<ProgramOptions, int> parsed = ParseOptions(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  ProgramOptions& options = std::get<ProgramOptions>(parsed);
   RouteQtMessagesTo(nullptr);  // to the log file once it is made
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("QMV"));
   QCoreApplication::setApplicationName(QStringLiteral("vantuo"));
   QApplication::setQuitOnLastWindowClosed(false);  // the window lives on in the tray
   QApplication::setFont(SongFont(12));
-  ProgramOptions options = ParseOptions(app);
   std::unique_ptr<DemoLaunch> demo;
   if (options.demo && !(demo = StartDemo(options))) {
     QMessageBox::critical(nullptr, kProductName, QStringLiteral("演示站点无法启动。"));

@@ -2,7 +2,9 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_program.h"
+#include "cli/command_help.h"
 #include "logs/qt_messages.h"
+#include "platform/version.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -29,9 +31,20 @@ int CliMain(int argc, char** argv, const GameList& games) {
     err << "vantuo-cli: " << error << " (vantuo-cli --help shows the usage)\n";
     return 2;
   }
+  // Help and the version need no data folder and no site.
   if (options->help) {
     out << UsageText();
     return 0;
+  }
+  if (options->version) {
+    out << VersionText() << '\n';
+    return 0;
+  }
+  if (AsksForHelp(options->command)) {
+    if (const std::optional<QString> help = CommandHelp(options->command.front())) {
+      out << *help;
+      return 0;
+    }
   }
   CliProgram program(*options, out, err, games);
   return program.Run();

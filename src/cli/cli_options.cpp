@@ -39,6 +39,10 @@ std::optional<CliOptions> ParseCliOptions(const QStringList& arguments, QString*
   };
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& argument = arguments.at(i);
+    if (argument == QLatin1String("-h")) {
+      options.help = true;
+      continue;
+    }
     if (!argument.startsWith(QLatin1String("--"))) {
       options.command = arguments.mid(i);
       break;
@@ -47,8 +51,12 @@ std::optional<CliOptions> ParseCliOptions(const QStringList& arguments, QString*
       options.demo = true;
       continue;
     }
-    if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+    if (argument == QLatin1String("--help")) {
       options.help = true;
+      continue;
+    }
+    if (argument == QLatin1String("--version")) {
+      options.version = true;
       continue;
     }
     if (i + 1 >= arguments.size()) return fail(argument + QStringLiteral(" needs a value"));
@@ -80,7 +88,7 @@ std::optional<CliOptions> ParseCliOptions(const QStringList& arguments, QString*
       return fail(QStringLiteral("unknown option ") + argument);
     }
   }
-  if (options.command.isEmpty() && !options.demo && !options.help) return fail(QStringLiteral("no command given"));
+  if (options.command.isEmpty() && !options.demo && !options.help && !options.version) return fail(QStringLiteral("no command given"));
   return options;
 }
 
@@ -97,25 +105,29 @@ QString UsageText() {
   return QStringLiteral(
       "usage: vantuo-cli [--data-dir DIR] [--site URL] [--set group/key=value]... [--pause-scale F]\n"
       "                  [--log-format text|tsv] [--demo] COMMAND\n"
-      "  parking [--accounts 0,2,...] [--options DIGITS] [--nickname TEXT]  one automatic parking run\n"
+      "       vantuo-cli --help | --version | COMMAND --help\n"
+      "  parking [--accounts 0,2,...] [--options NAMES|DIGITS] [--nickname TEXT]  one automatic parking run\n"
       "  parking --manual park|ticket|report --email E [--password P]\n"
-      "  house   [--accounts 0,2,...] [--options DIGITS] [--price-level 1-5]\n"
+      "  house   [--accounts 0,2,...] [--options NAMES|DIGITS] [--price-level 1-5]\n"
       "  sell    [--accounts 0,2,...]                    sell the fruit stores\n"
       "  invite  --email E [--password P] [--message TEXT]  invite friends of friends\n"
       "  approve --email E [--password P]                accept the waiting friend requests\n"
       "  run     [--once] [--cycle-scale F]               both cycles from the saved run settings, until stopped\n"
-      "  service install | remove                        a systemd user unit for run\n"
+      "  service install|remove [--name NAME]            a systemd user unit for run\n"
       "  check-site                                      one start-up check of the site\n"
       "  status                                          each account's last runs, cash, gains, failed log-ins\n"
       "  history [--days N] [--account E]                the account turns, newest first (7 days by default)\n"
       "  accounts list | add E | passwd E | remove E | main E   add and passwd ask for the password\n"
       "  list slave|bite|rest  list | add ID | remove ID\n"
       "  shield  list | add PROTECTED PROTECTOR | remove PROTECTED\n"
-      "  settings show | set-parking DIGITS LOOP HOURS | set-house DIGITS LOOP HOURS\n"
+      "  settings show | set-parking OPTIONS LOOP HOURS | set-house OPTIONS LOOP HOURS\n"
+      "                  OPTIONS: names (ticket,park) or digits; LOOP 1: run plays the cycle, 0: it does not\n"
+      "  options                                         each cycle's options: digit position, name, caption\n"
       "  config  check | init                            read back or write vantuo.ini\n"
       "With --demo and no command: a parking run, a house run, a sale, and the first account's friend\n"
       "approvals and invitations on the built-in demo site. Without --password, parking --manual, invite\n"
-      "and approve take the stored account's.\n");
+      "and approve take the stored account's. \"man vantuo-cli\" tells every command, option, file,\n"
+      "setting and exit status.\n");
 }
 
 }  // namespace vantuo::cli

@@ -17,6 +17,7 @@ struct CliOptions {
   LogFormat logFormat = LogFormat::Text;
   bool demo = false;
   bool help = false;
+  bool version = false;
   QStringList command;  // the command word and its own arguments
 };
 

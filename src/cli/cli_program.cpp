@@ -6,6 +6,7 @@
 #include "cli/friends_commands.h"
 #include "cli/history_commands.h"
 #include "cli/house_command.h"
+#include "cli/options_command.h"
 #include "cli/parking_command.h"
 #include "cli/run_arguments.h"
 #include "cli/sell_command.h"
@@ -24,6 +25,7 @@
 #include "storage/run_settings.h"
 
 #include <QDir>
+#include <QUrl>
 
 namespace vantuo::cli {
 namespace {
@@ -158,8 +160,11 @@ bool CliProgram::TakeFolderLock(int* status) {
 
 int CliProgram::Dispatch(const QStringList& command) {
   const QString& name = command.front();
+  if (IsOptionsCommand(name)) return RunOptionsCommand(command, lists_, options_.logFormat, out_, err_);
   if (IsStorageCommand(name)) {
-    return RunStorageCommand(command, dataFolder_, settings_, lists_, out_, err_, ConsolePasswordReader(err_));
+    const PasswordReader readPassword = ConsolePasswordReader(err_);
+    return RunStorageCommand(command, dataFolder_, settings_, lists_,
+                             {out_, err_, readPassword, options_.logFormat == LogFormat::Tsv});
   }
   if (IsHistoryCommand(name)) return RunHistoryCommand(command, dataFolder_, settings_, options_.logFormat, out_, err_);
   if (IsConfigCommand(name)) return RunConfigCommand(command, settings_, out_, err_);
@@ -177,7 +182,11 @@ int CliProgram::Dispatch(const QStringList& command) {
                                       options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
   }
   if (name == QLatin1String("service")) {
-    return RunServiceUnitCommand(command, dataFolder_, demo_ != nullptr, out_, err_);
+    const int status = RunServiceUnitCommand(
+        command, {dataFolder_, options_.site, !options_.settingOverrides.isEmpty(), demo_ != nullptr}, out_, err_);
+    // The unit makes the folder writable for the service, which needs it to exist.
+    if (status == 0 && command.value(1) == QLatin1String("install")) madeFolder_.clear();
+    return status;
   }
   err_ << "vantuo-cli: unknown command " << name << " (vantuo-cli --help shows the usage)\n";
   return 2;
@@ -198,7 +207,8 @@ int CliProgram::RunCheckSite() {
   SystemClock clock;
   const RunContext context(host, clock, settings_, options_.pauseScale);
   if (CheckSiteReachable(client)) {
-    out_ << "the site answers: " << client.siteRoot << '\n';
+    // A root may carry a user and password: they are no part of the answer.
+    out_ << "the site answers: " << QUrl(client.siteRoot).toDisplayString(QUrl::RemoveUserInfo) << '\n';
     out_.flush();
     return 0;
   }

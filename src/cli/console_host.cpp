@@ -71,6 +71,7 @@ void ConsoleHost::RunEnded(RunKind kind) {
 
 void ConsoleHost::RunSummarised(const RunSummary& summary) {
   if (logFile_) logFile_->Summary(summary);
+  if (hooks_.summarised) hooks_.summarised(summary);
 }
 
 // With lock_ held.

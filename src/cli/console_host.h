@@ -41,6 +41,7 @@ class ConsoleHost final : public RunHost {
     std::function<void(RunKind)> began;
     std::function<void(RunKind)> arm;
     std::function<void(RunKind)> ended;
+    std::function<void(const RunSummary&)> summarised;
   };
   void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
   void SetArmHandler(std::function<void(RunKind)> arm) { hooks_.arm = std::move(arm); }

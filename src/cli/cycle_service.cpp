@@ -4,6 +4,8 @@
 #include "run/saved_options.h"
 #include "session/site_session.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,7 +48,11 @@ CycleService::CycleService(ConsoleHost& host, const Clock& schedulerClock, Clock
   // The hooks reach the scheduler on this thread while the run waits.
   host_.SetHooks({[this](RunKind kind) { handOver_.RunAndWait([this, kind] { Began(kind); }); },
                   [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Arm(kind); }); },
-                  [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Ended(kind); }); }});
+                  [this](RunKind kind) { handOver_.RunAndWait([this, kind] { Ended(kind); }); },
+                  [this](const RunSummary& summary) {
+                    handOver_.RunAndWait([this, summary] { Summarised(summary); });
+                  }});
+  scheduler_.SetSiteDownAfter(settings.Number(keys::kNotifySiteDownAfterS));
 }
 
 CycleService::~CycleService() {
@@ -56,11 +62,6 @@ CycleService::~CycleService() {
 }
 
 bool CycleService::Prepare() {
-  // A friend list that cannot be read stays empty, as in the window.
-  stores_.slaveWhitelist.Load();
-  stores_.bitePriority.Load();
-  stores_.biteRest.Load();
-  stores_.biteShield.Load();
   ReadSavedState();
   const StartupOptions cycles = ReadStartupOptions();
   return cycles.autoCar || cycles.autoHouse;
@@ -72,26 +73,60 @@ void CycleService::Start() {
   scheduler_.StartupCheckDue();  // the first check at once, not after 10 s
 }
 
-// The saved run settings and the accounts as they are now; what cannot be
-// read keeps what was read before (at the start: the window's defaults, with
-// the games' default ticks).
+// One list's read at a run's start: true when the run may use what it holds.
+// A list that cannot be read, or that was read before and has gone, is
+// emptied and told once, when it turns so; a list that never was is empty.
+bool CycleService::ReadFresh(StorageResult status, const QString& path, ListState& state) {
+  const ListState before = state;
+  if (status == StorageResult::Done) {
+    state = ListState::Read;
+  } else if (status == StorageResult::NoFile && before != ListState::Read && before != ListState::Trouble) {
+    state = ListState::Missing;
+  } else {
+    state = ListState::Trouble;
+  }
+  if (state == ListState::Trouble && before != ListState::Trouble) {
+    const QString file = QFileInfo(path).fileName();
+    const QString reason = status == StorageResult::NoFile ? file + QStringLiteral(" 已不存在，本次不登录任何帐户")
+                                                    : file + QStringLiteral(" 无法读取，本次不登录任何帐户");
+    Notify({NoticeEvent::ListUnreadable, QString(), std::nullopt, QDateTime::currentSecsSinceEpoch(), reason});
+  }
+  return state != ListState::Trouble;
+}
+
+// The saved run settings, the accounts and the friend lists as they are now.
+// When any of them cannot be read (or has gone), the run logs in no one
+// rather than play on what was read before. With no saved run settings the
+// window's defaults stand, with the games' default ticks.
 void CycleService::ReadSavedState() {
+  bool usable = true;
   RunSettings saved = BlankRunSettings(lists_);  // as the window's controls start
-  if (LoadRunSettings(storage_, saved) == StorageResult::Done) {
+  const StorageResult settingsStatus = LoadRunSettings(storage_, saved);
+  usable = ReadFresh(settingsStatus, storage_.PathOf(kRunSettingsFileName), runSettingsState_) && usable;
+  if (settingsStatus == StorageResult::Done) {
     saved_ = saved;
-  } else if (!settingsRead_) {
+  } else if (settingsStatus == StorageResult::NoFile && runSettingsState_ == ListState::Missing) {
     TickDefaults(lists_, saved);
     saved_ = saved;
   }
-  settingsRead_ = true;
-  stores_.accounts.Load();
+  usable = ReadFresh(stores_.accounts.Load(), stores_.accounts.path(), listStates_[0]) && usable;
+  usable = ReadFresh(stores_.slaveWhitelist.Load(), stores_.slaveWhitelist.path(), listStates_[1]) && usable;
+  usable = ReadFresh(stores_.bitePriority.Load(), stores_.bitePriority.path(), listStates_[2]) && usable;
+  usable = ReadFresh(stores_.biteRest.Load(), stores_.biteRest.path(), listStates_[3]) && usable;
+  usable = ReadFresh(stores_.biteShield.Load(), stores_.biteShield.path(), listStates_[4]) && usable;
+  if (listStates_[0] != ListState::Read) stores_.accounts.Replace({});
+  if (listStates_[1] != ListState::Read) stores_.slaveWhitelist.Replace({});
+  if (listStates_[2] != ListState::Read) stores_.bitePriority.Replace({});
+  if (listStates_[3] != ListState::Read) stores_.biteRest.Replace({});
+  if (listStates_[4] != ListState::Read) stores_.biteShield.Replace({});
   // A run still walking a longer list keeps every account ticked.
-  const qsizetype ticked = std::max(accounts_.count(), stores_.accounts.Snapshot().count());
-  accounts_ = stores_.accounts.Snapshot();
+  const AccountList fresh = usable ? stores_.accounts.Snapshot() : AccountList();
+  const qsizetype ticked = std::max(accounts_.count(), fresh.count());
+  accounts_ = fresh;
   RunOptions options = ServiceRunOptions(lists_, saved_, ticked);
   options.runMode = RunMode::Automatic;
   host_.SetOptions(options);
-  host_.NoteSecrets(accounts_.passwords);
+  host_.NoteSecrets(stores_.accounts.Snapshot().passwords);
 }
 
 StartupOptions CycleService::ReadStartupOptions() {
@@ -158,6 +193,16 @@ void CycleService::Ended(RunKind kind) {
   if (kind == RunKind::House) scheduler_.EndHouseRun();
   const bool idle = !scheduler_.ParkingBusy() && !scheduler_.HouseBusy();
   if (config_.once && idle && allRunsEnded_) allRunsEnded_();
+}
+
+// A run in which some log-in succeeded saw the site answer; one in which
+// every log-in failed counts as the site not answering.
+void CycleService::Summarised(const RunSummary& summary) {
+  if (summary.accountsServed > 0) scheduler_.LoginsAnswered(summary.loginsFailed < summary.accountsServed);
+}
+
+void CycleService::Notify(const Notice& notice) {
+  if (config_.notify) config_.notify(notice);
 }
 
 void CycleService::RequestStop() {

@@ -21,6 +21,8 @@
 
 #include <QObject>
 
+#include <array>
+
 #include <functional>
 #include <memory>
 
@@ -32,6 +34,9 @@ struct CycleServiceConfig {
   ClientSettings client;
   double pauseScale = 1.0;
   bool once = false;  // each cycle runs once; nothing is armed
+  // Where the service's own notices go (the site down for long, a list that
+  // cannot be read); called on the service's thread.
+  std::function<void(const Notice&)> notify = nullptr;
 };
 
 // The timers the scheduler runs on (vantuo-cli: scaled ones; tests: their own).
@@ -83,12 +88,16 @@ class CycleService final : private SchedulerOwner {
   void HideToTray() override {}
   void Log(const QString& text, int channel, LogColor color) override;
   void SchedulerChanged() override {}
+  void Notify(const Notice& notice) override;
 
+  enum class ListState { Unknown, Read, Missing, Trouble };
   void ReadSavedState();
+  bool ReadFresh(StorageResult status, const QString& path, ListState& state);
   bool Launch(GameRunThread& run, RunKind kind);
   void Began(RunKind kind);
   void Arm(RunKind kind);
   void Ended(RunKind kind);
+  void Summarised(const RunSummary& summary);
 
   ConsoleHost& host_;
   const Settings& settings_;
@@ -102,8 +111,9 @@ class CycleService final : private SchedulerOwner {
   AccountList accounts_;
   bool stopping_ = false;
   bool siteChecked_ = false;
-  bool settingsRead_ = false;
   GameRegistry lists_;  // the option lists: their positions and defaults
+  ListState runSettingsState_ = ListState::Unknown;
+  std::array<ListState, 5> listStates_{};  // accounts, then the four friend lists
   std::function<void()> allRunsEnded_;
   std::function<void()> siteDown_;
   std::unique_ptr<WorkerPool> workers_;

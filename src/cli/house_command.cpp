@@ -1,7 +1,9 @@
 #include "cli/house_command.h"
 
+#include "cli/option_names.h"
 #include "cli/run_arguments.h"
 #include "run/game_run.h"
+#include "storage/run_settings.h"
 
 #include <optional>
 
@@ -48,7 +50,7 @@ int Usage(QTextStream& err, const QString& message) {
 }  // namespace
 
 QString HouseUsage() {
-  return QStringLiteral("usage: vantuo-cli house [--accounts 0,2,...] [--options DIGITS] [--price-level 1-5]");
+  return QStringLiteral("usage: vantuo-cli house [--accounts 0,2,...] [--options NAMES|DIGITS] [--price-level 1-5]");
 }
 
 int RunHouseCommand(const QStringList& words, RunContext& context, const ClientSettings& client,
@@ -64,8 +66,10 @@ int RunHouseCommand(const QStringList& words, RunContext& context, const ClientS
   CycleOptions& house = options.Of(RunKind::House);
   house.accounts = *accountTicks;
   if (request.options) {
-    const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.OptionCount(RunKind::House));
-    if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
+    QString error;
+    const std::optional<QVector<bool>> optionTicks =
+        ParseOptionTicks(*request.options, games, RunKind::House, kOptionFlagCount, &error);
+    if (!optionTicks) return Usage(err, QStringLiteral("--options: ") + error);
     house.ticked = games.TickedNames(RunKind::House, *optionTicks);
   } else if (!wasSet) {
     house.ticked = games.TickedNames(RunKind::House, games.DefaultTicks(RunKind::House));

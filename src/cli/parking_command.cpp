@@ -1,7 +1,9 @@
 #include "cli/parking_command.h"
 
+#include "cli/option_names.h"
 #include "cli/run_arguments.h"
 #include "run/game_run.h"
+#include "storage/run_settings.h"
 
 #include <optional>
 
@@ -62,7 +64,7 @@ int Usage(QTextStream& err, const QString& message) {
 
 QString ParkingUsage() {
   return QStringLiteral(
-      "usage: vantuo-cli parking [--accounts 0,2,...] [--options DIGITS] [--nickname TEXT]\n"
+      "usage: vantuo-cli parking [--accounts 0,2,...] [--options NAMES|DIGITS] [--nickname TEXT]\n"
       "       vantuo-cli parking --manual park|ticket|report --email E [--password P]");
 }
 
@@ -88,8 +90,10 @@ int RunParkingCommand(const QStringList& words, RunContext& context, const Clien
     CycleOptions& parking = options.Of(RunKind::Parking);
     parking.accounts = *accountTicks;
     if (request.options) {
-      const std::optional<QVector<bool>> optionTicks = OptionTicks(*request.options, games.OptionCount(RunKind::Parking));
-      if (!optionTicks) return Usage(err, QStringLiteral("--options takes up to 20 digits 0 or 1"));
+      QString error;
+      const std::optional<QVector<bool>> optionTicks =
+          ParseOptionTicks(*request.options, games, RunKind::Parking, kOptionFlagCount, &error);
+      if (!optionTicks) return Usage(err, QStringLiteral("--options: ") + error);
       parking.ticked = games.TickedNames(RunKind::Parking, *optionTicks);
     } else if (!wasSet) {
       parking.ticked = games.TickedNames(RunKind::Parking, games.DefaultTicks(RunKind::Parking));

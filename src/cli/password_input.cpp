@@ -2,7 +2,10 @@
 
 #include <QByteArrayView>
 
+#include <array>
 #include <string>
+
+#include <csignal>
 
 #include <termios.h>
 #include <unistd.h>
@@ -33,6 +36,28 @@ class EchoOff {
   bool active_ = false;
 };
 
+// While a prompt waits with the echo off, an interrupt or hang-up ends the
+// read (EINTR) instead of the process, so that the echo is put back before the
+// program ends; the actions before are put back after.
+class InterruptibleRead {
+ public:
+  InterruptibleRead() {
+    struct sigaction interrupt {};
+    interrupt.sa_handler = [](int) {};  // no SA_RESTART: the read returns EINTR
+    sigemptyset(&interrupt.sa_mask);
+    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &interrupt, &saved_[i]);
+  }
+  ~InterruptibleRead() {
+    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  InterruptibleRead(const InterruptibleRead&) = delete;
+  InterruptibleRead& operator=(const InterruptibleRead&) = delete;
+
+ private:
+  static constexpr std::array<int, 4> kSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 4> saved_{};
+};
+
 // One line of standard input without its line end; nothing at its end, an
 // empty text for a line that is no UTF-8. Read
 // byte by byte from the descriptor, so nothing after the line is taken from
@@ -41,7 +66,10 @@ std::optional<QString> ReadLine() {
   std::string line;
   char byte = 0;
   bool any = false;
-  while (::read(STDIN_FILENO, &byte, 1) == 1) {
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    if (got < 0) return std::nullopt;  // interrupted, or no input to read
+    if (got == 0) break;
     any = true;
     if (byte == '\n') break;
     line += byte;
@@ -59,12 +87,17 @@ std::optional<QString> NonEmpty(std::optional<QString> text) {
 }
 
 std::optional<QString> AskOnTerminal(const QString& email, QTextStream& err) {
+  const InterruptibleRead interruptible;
   const EchoOff echoOff;
   if (!echoOff.active()) return std::nullopt;
   err << "password for " << email << ": ";
   err.flush();
   const std::optional<QString> first = NonEmpty(ReadLine());
-  if (!first) return std::nullopt;
+  if (!first) {
+    err << '\n';  // the prompt's line ends; nothing was typed into it
+    err.flush();
+    return std::nullopt;
+  }
   err << "password for " << email << " again: ";
   err.flush();
   const std::optional<QString> second = ReadLine();

@@ -4,11 +4,6 @@
 #include "storage/run_settings.h"
 
 namespace vantuo::cli {
-namespace {
-
-
-}  // namespace
-
 std::optional<QString> ParseOptionValues(const QStringList& arguments, const QStringList& optionNames,
                                          QHash<QString, QString>& values) {
   for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -56,17 +51,6 @@ std::optional<QString> StoredPassword(const AccountList& accounts, const QString
     if (TrimSpacesAndControls(accounts.emails.at(i)) == wanted) return accounts.passwords.value(i);
   }
   return std::nullopt;
-}
-
-std::optional<QVector<bool>> OptionTicks(const QString& digits, qsizetype optionCount) {
-  if (digits.isEmpty() || digits.size() > kOptionFlagCount) return std::nullopt;
-  QVector<bool> ticks(optionCount, false);
-  for (qsizetype i = 0; i < digits.size(); ++i) {
-    const QChar digit = digits.at(i);
-    if (digit != QLatin1Char('0') && digit != QLatin1Char('1')) return std::nullopt;
-    if (i < ticks.size()) ticks[i] = digit == QLatin1Char('1');
-  }
-  return ticks;
 }
 
 }  // namespace vantuo::cli

@@ -39,8 +39,5 @@ bool SiteRootIsSet(const QString& siteRoot, QTextStream& err);
 // account list compares them), nothing when no account has it.
 std::optional<QString> StoredPassword(const AccountList& accounts, const QString& email);
 
-// "1011..." → one tick per option over optionCount options, at most 20 digits;
-// nothing for any character other than 0 or 1.
-std::optional<QVector<bool>> OptionTicks(const QString& digits, qsizetype optionCount);
 
 }  // namespace vantuo::cli

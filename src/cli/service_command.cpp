@@ -94,7 +94,8 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   ScaledSchedulerTimer parking(request.cycleScale);
   QtSchedulerTimer startup;  // the site check every 10 s is no cycle wait
   CycleService service(host, clock, clock, setup.settings,
-                       {setup.games, setup.dataFolder, setup.client, setup.pauseScale, request.once},
+                       {setup.games, setup.dataFolder, setup.client, setup.pauseScale, request.once,
+                        [&history](const Notice& notice) { history.store().Deliver(notice); }},
                        {second, parking, startup});
   if (!service.Prepare()) {
     setup.err << "vantuo-cli: run: no loop box is ticked in the saved run settings (settings set-parking, "

@@ -1,5 +1,6 @@
 #include "cli/storage_commands.h"
 
+#include "cli/option_names.h"
 #include "run/saved_options.h"
 #include "storage/list_rules.h"
 #include "storage/list_stores.h"
@@ -21,16 +22,17 @@ const QString kAccountsUsage = QStringLiteral(
     "| remove EMAIL | main EMAIL");
 const QString kListUsage = QStringLiteral("list slave|bite|rest list | add ID | remove ID");
 const QString kShieldUsage = QStringLiteral("shield list | add PROTECTED PROTECTOR | remove PROTECTED");
-const QString kSettingsUsage =
-    QStringLiteral("settings show | set-parking DIGITS LOOP HOURS | set-house DIGITS LOOP HOURS");
+const QString kSettingsUsage = QStringLiteral(
+    "settings show | set-parking OPTIONS LOOP HOURS | set-house OPTIONS LOOP HOURS (OPTIONS: names, as vantuo-cli "
+    "options lists them, separated by \",\", or digits; LOOP 1: vantuo-cli run plays the cycle every HOURS hours, "
+    "0: it leaves it out)");
 
 QString Word(const char* text) { return QString::fromLatin1(text); }
 
 class Command {
  public:
-  Command(QStringList args, StorageLocation location, QTextStream& out, QTextStream& err,
-          const PasswordReader& readPassword)
-      : args_(std::move(args)), location_(std::move(location)), out_(out), err_(err), readPassword_(readPassword) {}
+  Command(QStringList args, StorageLocation location, const StorageCommandIo& io)
+      : args_(std::move(args)), location_(std::move(location)), out_(io.out), err_(io.err), io_(io) {}
 
   bool Is(const char* verb, qsizetype argumentCount) const {
     return args_.value(0) == Word(verb) && args_.size() == argumentCount + 1;
@@ -39,8 +41,9 @@ class Command {
   qsizetype ArgumentCount() const { return args_.size() - 1; }
   bool IsVerb(const char* verb) const { return args_.value(0) == Word(verb); }
   std::optional<QString> ReadPassword(PasswordSource source, const QString& email) const {
-    return readPassword_(source, email);
+    return io_.readPassword(source, email);
   }
+  bool tsv() const { return io_.tsvListings; }
   const StorageLocation& location() const { return location_; }
 
   void Print(const QString& line) { out_ << line << QLatin1Char('\n'); }
@@ -72,7 +75,7 @@ class Command {
   const StorageLocation location_;
   QTextStream& out_;
   QTextStream& err_;
-  const PasswordReader& readPassword_;
+  const StorageCommandIo& io_;
 };
 
 int Refused(Command& command, AccountEdit result) { return command.Refuse(AccountEditMessage(result)); }
@@ -177,9 +180,8 @@ int RunIdList(Command& command) {
   return command.Usage(kListUsage);
 }
 
-int RunList(const QStringList& words, const StorageLocation& location, QTextStream& out, QTextStream& err,
-            const PasswordReader& readPassword) {
-  Command command(words.mid(2), location, out, err, readPassword);
+int RunList(const QStringList& words, const StorageLocation& location, const StorageCommandIo& io) {
+  Command command(words.mid(2), location, io);
   const QString which = words.value(1);
   if (which == Word("slave")) return RunIdList<SlaveWhitelistFile>(command);
   if (which == Word("bite")) return RunIdList<BitePriorityFile>(command);
@@ -221,64 +223,117 @@ bool LoadSettings(Command& command, const GameRegistry& games, RunSettings& sett
   return true;
 }
 
-bool IsHoursInRange(const QString& text, int maxHours) {
+bool IsHoursInRange(const QString& text, int most) {
   const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
   bool ok = false;
   const int hours = text.toInt(&ok, 10);
-  return digitsOnly && ok && hours >= 1 && hours <= maxHours;
+  return digitsOnly && ok && hours >= 1 && hours <= most;
 }
 
-// DIGITS: "0"/"1" per option, at most one per option; LOOP "0" or "1"; HOURS a
-// whole number within the range of the hours box.
-bool ParseCycle(const Command& command, int optionCount, int maxHours, CycleSettings& cycle) {
-  const QString digits = command.Arg(1);
+// What the settings commands know of a cycle.
+struct CycleKind {
+  RunKind kind;
+  const char* title;  // "parking", "house"
+  const char* section;  // the saved file's section name
+  CycleHours hours;     // the hours box's range and first value
+  CycleSettings RunSettings::* cycle;
+};
+const CycleKind kParkingCycle{RunKind::Parking, "parking", "autocar", kParkingHours, &RunSettings::parking};
+const CycleKind kHouseCycle{RunKind::House, "house", "autohouse", kHouseHours, &RunSettings::house};
+
+// OPTIONS: option words or names separated by ",", or "0"/"1" per option (at
+// most one per option; none at all ticks none); LOOP "0" or "1"; HOURS a whole
+// number within the range of the hours box. Nothing, with the refusal told,
+// otherwise.
+std::optional<CycleSettings> ParseCycle(Command& command, const GameRegistry& games, const CycleKind& which) {
+  const QString ticks = command.Arg(1);
   const QString loop = command.Arg(2);
   const QString hours = command.Arg(3);
-  if (digits.size() > optionCount) return false;
-  if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('1'); })) {
-    return false;
-  }
-  if (loop != Word("0") && loop != Word("1")) return false;
-  if (!IsHoursInRange(hours, maxHours)) return false;
+  const qsizetype optionCount = games.Options(which.kind).size();
+  CycleSettings cycle;
   cycle.options = QVector<bool>(optionCount, false);
-  for (qsizetype i = 0; i < digits.size(); ++i) cycle.options[i] = digits[i] == QLatin1Char('1');
+  if (!ticks.isEmpty()) {
+    QString error;
+    const std::optional<QVector<bool>> parsed = ParseOptionTicks(ticks, games, which.kind, optionCount, &error);
+    if (!parsed) {
+      command.Refuse(QStringLiteral("输入有误！ ") + error);
+      return std::nullopt;
+    }
+    cycle.options = *parsed;
+  }
+  if ((loop != Word("0") && loop != Word("1")) || !IsHoursInRange(hours, which.hours.most)) {
+    command.Refuse(QStringLiteral("输入有误！ LOOP is 0 or 1, HOURS a whole number from 1 to %1").arg(which.hours.most));
+    return std::nullopt;
+  }
   cycle.loop = loop == Word("1");
   cycle.loopText = QString::number(hours.toInt());
-  return true;
+  return cycle;
 }
 
-int SetCycle(Command& command, const GameRegistry& games, bool parking) {
-  CycleSettings cycle;
-  const bool valid = parking ? ParseCycle(command, games.OptionCount(RunKind::Parking), kParkingHours.most, cycle)
-                             : ParseCycle(command, games.OptionCount(RunKind::House), kHouseHours.most, cycle);
-  if (!valid) return Refused(command, ListEdit::BadInput);
+int SetCycle(Command& command, const GameRegistry& games, const CycleKind& which) {
+  const std::optional<CycleSettings> cycle = ParseCycle(command, games, which);
+  if (!cycle) return kRefused;
   RunSettings settings;
   if (!LoadSettings(command, games, settings)) return kStoreFailed;
-  (parking ? settings.parking : settings.house) = cycle;
+  settings.*which.cycle = *cycle;
   if (SaveRunSettings(command.location(), settings) != StorageResult::Done) {
     return command.CannotWrite(command.location().PathOf(kRunSettingsFileName));
   }
   return kRan;
 }
 
+QString HoursInWords(int hours) {
+  return hours == 1 ? QStringLiteral("every hour") : QStringLiteral("every %1 hours").arg(hours);
+}
+
+// A cycle in words: what `run` does with it, then each option with its tick.
+void ShowCycle(Command& command, const GameRegistry& games, const CycleKind& which, const CycleSettings& cycle) {
+  const int hours = LoopHours(cycle.loopText, which.hours);
+  command.Print(QString::fromLatin1(which.title) +
+                (cycle.loop ? QStringLiteral(" cycle: loop on, vantuo-cli run plays it ") + HoursInWords(hours)
+                            : QStringLiteral(" cycle: loop off, vantuo-cli run leaves it out (hours: %1)").arg(hours)));
+  for (const NamedOption& option : NamedOptions(games, which.kind)) {
+    const bool ticked = RunOptions::Ticked(cycle.options, option.position - 1);
+    command.Print(QStringLiteral("  %1 [%2] %3 %4")
+                      .arg(option.position, 2)
+                      .arg(ticked ? QLatin1Char('x') : QLatin1Char(' '))
+                      .arg(option.word, -22)
+                      .arg(option.caption));
+  }
+}
+
+void ShowCycleTsv(Command& command, const GameRegistry& games, const CycleKind& which, const CycleSettings& cycle) {
+  command.Print(QStringList{QString::fromLatin1(which.title), cycle.loop ? Word("1") : Word("0"),
+                            QString::number(LoopHours(cycle.loopText, which.hours)),
+                            TickedWords(games, which.kind, cycle.options),
+                            QString::fromLatin1(which.section) + QLatin1Char(':') + SectionBody(cycle)}
+                    .join(QLatin1Char('\t')));
+}
+
 int RunSettingsCommand(Command& command, const GameRegistry& games) {
   if (command.Is("show", 0)) {
     RunSettings settings;
     if (!LoadSettings(command, games, settings)) return kStoreFailed;
-    command.Print(QStringLiteral("autocar:") + SectionBody(settings.parking));
-    command.Print(QStringLiteral("autohouse:") + SectionBody(settings.house));
+    if (command.tsv()) {
+      command.Print(QStringLiteral("cycle\tloop\thours\tticked\tstored"));
+      ShowCycleTsv(command, games, kParkingCycle, settings.parking);
+      ShowCycleTsv(command, games, kHouseCycle, settings.house);
+    } else {
+      ShowCycle(command, games, kParkingCycle, settings.parking);
+      ShowCycle(command, games, kHouseCycle, settings.house);
+    }
     return kRan;
   }
-  if (command.Is("set-parking", 3)) return SetCycle(command, games, true);
-  if (command.Is("set-house", 3)) return SetCycle(command, games, false);
+  if (command.Is("set-parking", 3)) return SetCycle(command, games, kParkingCycle);
+  if (command.Is("set-house", 3)) return SetCycle(command, games, kHouseCycle);
   return command.Usage(kSettingsUsage);
 }
 
-int Dispatch(const QStringList& words, const StorageLocation& location, const GameRegistry& games, QTextStream& out,
-             QTextStream& err, const PasswordReader& readPassword) {
+int Dispatch(const QStringList& words, const StorageLocation& location, const GameRegistry& games,
+             const StorageCommandIo& io) {
   const QString name = words.value(0);
-  if (name == Word("list")) return RunList(words, location, out, err, readPassword);
-  Command command(words.mid(1), location, out, err, readPassword);
+  if (name == Word("list")) return RunList(words, location, io);
+  Command command(words.mid(1), location, io);
   if (name == Word("accounts")) return RunAccounts(command);
   if (name == Word("shield")) return RunShield(command);
   return RunSettingsCommand(command, games);
@@ -297,20 +352,27 @@ bool IsStorageListing(const QStringList& words) {
 }
 
 int RunStorageCommand(const QStringList& words, const QString& dataFolder, const Settings& settings,
-                      const GameRegistry& games, QTextStream& out, QTextStream& err,
-                      const PasswordReader& readPassword) {
+                      const GameRegistry& games, const StorageCommandIo& io) {
   int status = kRefused;
   if (!IsStorageCommand(words.value(0))) {
-    err << QStringLiteral("not a storage command: ") << words.value(0) << QLatin1Char('\n');
+    io.err << QStringLiteral("not a storage command: ") << words.value(0) << QLatin1Char('\n');
   } else if (dataFolder.isEmpty() || !QFileInfo(dataFolder).isDir()) {
-    err << QStringLiteral("cannot use the data folder ") << dataFolder << QLatin1Char('\n');
+    io.err << QStringLiteral("cannot use the data folder ") << dataFolder << QLatin1Char('\n');
     status = kStoreFailed;
   } else {
-    status = Dispatch(words, StorageLocation::InFolder(dataFolder, settings), games, out, err, readPassword);
+    status = Dispatch(words, StorageLocation::InFolder(dataFolder, settings), games, io);
   }
-  out.flush();
-  err.flush();
+  io.out.flush();
+  io.err.flush();
   return status;
+}
+
+QString StorageUsage(const QString& name) {
+  const QString& usage = name == QLatin1String("accounts") ? kAccountsUsage
+                         : name == QLatin1String("list")   ? kListUsage
+                         : name == QLatin1String("shield") ? kShieldUsage
+                                                           : kSettingsUsage;
+  return QStringLiteral("usage: vantuo-cli ") + usage;
 }
 
 }  // namespace vantuo::cli

@@ -3,6 +3,7 @@
 #include "history/history_writer.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -13,6 +14,10 @@ namespace vantuo {
 namespace {
 
 const QString kFileName = QStringLiteral("history.sqlite");
+// What a run may spend, in all, on writes that fail before it leaves its
+// turns for its end, which tries once more: a busy file waits its 2 s at
+// most per write, so a run waits about 4 s at most on a locked history.
+constexpr qint64 kMostFailedWriteMs = 2000;
 
 // One run's rows. The file is opened at the first write, on the run's
 // thread; a write that fails leaves its turns pending, and every later call
@@ -21,7 +26,9 @@ class StoreRecording final : public RunRecording {
  public:
   StoreRecording(HistoryStore& store, RunKind kind, qint64 startedAt)
       : store_(store), kind_(kind), startedAt_(startedAt) {
-    Ready();
+    QElapsedTimer timer;
+    timer.start();
+    if (!Ready()) failedWriteMs_ += timer.elapsed();
   }
   ~StoreRecording() override { Drop(); }
 
@@ -33,9 +40,14 @@ class StoreRecording final : public RunRecording {
         ++mainTurns_;
         if (!turn.loggedIn) ++mainLoginFailures_;
       }
-      if (pending_.size() >= kMostPendingTurns) pending_.removeFirst();
+      if (pending_.size() >= kMostPendingTurns) {
+        pending_.removeFirst();
+        ++lostTurns_;
+      }
       pending_.append({turn, countFailure});
-      Flush();
+      // A file that keeps failing (locked by another program, full) is not
+      // waited on at every turn: past the bound the turns wait for the end.
+      if (failedWriteMs_ < kMostFailedWriteMs) TimedFlush();
     } catch (...) {
     }
   }
@@ -44,6 +56,7 @@ class StoreRecording final : public RunRecording {
     try {
       Flush();
       if (pending_.isEmpty() && Ready() && !writer_->EndRun(*runId_, outcome, endedAt)) Drop();
+      TellLostTurns(endedAt);
       DeliverNotices(endedAt);
     } catch (...) {
     }
@@ -73,6 +86,24 @@ class StoreRecording final : public RunRecording {
     if (!runId_) runId_ = writer_->InsertRun(kind_, startedAt_);
     if (!runId_) Drop();
     return runId_.has_value();
+  }
+
+  void TimedFlush() {
+    QElapsedTimer timer;
+    timer.start();
+    Flush();
+    if (!pending_.isEmpty()) failedWriteMs_ += timer.elapsed();
+  }
+
+  // The turns the file never took, after every retry of the run: told once,
+  // at the run's end, with the file's own error left to the log of Qt.
+  void TellLostTurns(qint64 endedAt) {
+    const qsizetype lost = pending_.size() + lostTurns_;
+    if (lost == 0) return;
+    store_.Deliver({NoticeEvent::HistoryUnwritable, QString(), kind_, endedAt,
+                    QStringLiteral("history.sqlite 无法写入，%1 个帐户回合未记录").arg(lost)});
+    pending_.clear();
+    lostTurns_ = 0;
   }
 
   // The statements go before their connection.
@@ -127,6 +158,8 @@ class StoreRecording final : public RunRecording {
   std::optional<qint64> runId_;
   QVector<Pending> pending_;
   QSet<QString> failuresCounted_;  // accounts whose failed log-in this run has counted
+  qint64 failedWriteMs_ = 0;  // spent on writes that failed
+  qsizetype lostTurns_ = 0;   // dropped from a full pending list
   int mainTurns_ = 0;
   int mainLoginFailures_ = 0;
   QVector<Notice> notices_;

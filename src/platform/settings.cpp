@@ -44,7 +44,10 @@ const QVector<SettingEntry>& KnownSettings() {
       NumberSetting(keys::kConnectTimeoutMs, "15000", 1, kLargestInt, "connect time-out of every request, in ms"),
       NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt,
                     "the whole of one request, whatever the site trickles, in ms"),
-      NumberSetting(keys::kMaxReplyBytes, "16777216", 1, kLargestInt, "a longer reply body is a failed request"),
+      // A real page is tens of kilobytes; 4 MiB is room to spare, and keeps a
+      // reply at the cap within 100 MB of the whole process (see README).
+      NumberSetting(keys::kMaxReplyBytes, "4194304", 65536, 4194304,
+                    "a longer reply body is a failed request (64 KiB to 4 MiB)"),
       NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt,
                     "bound on one evaluation of a page's script, in ms; past it the token is empty"),
       NumberSetting(keys::kScriptMaxMemoryMb, "64", 4, 4096,  // the script engine's heap: session/page_script.h
@@ -113,19 +116,15 @@ SettingCheck CheckSetting(const QString& key, const QString& value) {
   return ValueWithinRange(*entry, value) ? SettingCheck::Valid : SettingCheck::OutOfRange;
 }
 
-// QSettings is no longer what reads the file, but the rule stays: the name
-// is looked at before and after, and what was read counts only when the name
-// meant the same regular file all along. An unreadable file gives the
-// defaults, as a missing one does; `config check` tells the user.
+// The file is read through the data-file rule (never through a link, never
+// waiting on a FIFO); what is there in its place is refused. An unreadable
+// file gives the defaults, as a missing one does; `config check` tells the
+// user.
 Settings::Settings(const QString& iniPath) : iniPath_(iniPath) {
-  const DataFileLook before = LookAtDataFile(iniPath);
-  if (before.kind == DataFileKind::Missing) return;
-  fileRefused_ = before.kind != DataFileKind::Regular;
+  fileRefused_ = LookAtDataFile(iniPath).kind == DataFileKind::NotRegular;
   if (fileRefused_) return;
   const std::optional<SettingsFileText> file = ReadSettingsFile(iniPath);
-  const DataFileLook after = LookAtDataFile(iniPath);
-  fileRefused_ = after.kind != DataFileKind::Regular || after.identity != before.identity;
-  if (fileRefused_ || !file) return;
+  if (!file) return;
   for (const SettingsFileEntry& entry : file->entries) fileValues_.insert(entry.key, entry.value);
 }
 

@@ -2,14 +2,18 @@
 
 namespace vantuo {
 
-QString ExtractBetween(const QString& source, const QString& startMarker, const QString& endMarker) {
+QStringView ViewBetween(QStringView source, QStringView startMarker, QStringView endMarker) {
   if (startMarker.isEmpty()) return {};
   const qsizetype start = source.indexOf(startMarker);
   if (start < 0) return {};
   const qsizetype contentStart = start + startMarker.size();
   const qsizetype end = source.indexOf(endMarker, contentStart);
   if (end < 0) return {};
-  return source.mid(contentStart, end - contentStart);
+  return source.sliced(contentStart, end - contentStart);
+}
+
+QString ExtractBetween(QStringView source, QStringView startMarker, QStringView endMarker) {
+  return ViewBetween(source, startMarker, endMarker).toString();
 }
 
 QString TrimSpacesAndControls(const QString& text) {

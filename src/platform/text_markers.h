@@ -4,6 +4,7 @@
 // stored run settings both use.
 
 #include <QString>
+#include <QStringView>
 
 namespace vantuo {
 
@@ -13,7 +14,10 @@ namespace vantuo {
 
 // The text strictly between the first startMarker and the first endMarker after
 // it; empty when either is missing or startMarker is empty.
-QString ExtractBetween(const QString& source, const QString& startMarker, const QString& endMarker);
+QString ExtractBetween(QStringView source, QStringView startMarker, QStringView endMarker);
+// The same as a view into source (no copy of a part that may be most of the
+// page); a null view when either marker is missing.
+QStringView ViewBetween(QStringView source, QStringView startMarker, QStringView endMarker);
 
 // The first block running from an occurrence of startMarker to the next
 // endMarker (start included, end excluded) that contains mustContain. When no

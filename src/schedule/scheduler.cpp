@@ -2,6 +2,8 @@
 
 #include "run/run_host.h"
 
+#include <algorithm>
+
 namespace vantuo {
 
 namespace {
@@ -60,9 +62,20 @@ void Scheduler::StartTimers() {
 void Scheduler::Tick() {
   AdvanceClock();
   ShowParkingCountdown();
+  // Due by the wall clock before its timer: the machine slept, or the clock jumped.
+  if (parkingTimer_.IsActive() && parkingDueAt_ && WallMs() >= *parkingDueAt_) ParkingTimerExpired();
   ShowHouseCountdown();
   Blink();
   Changed();
+}
+
+qint64 Scheduler::WallMs() const { return clock_.LocalTime().toMSecsSinceEpoch(); }
+
+// Whole seconds, rounded down, as the ticks count them.
+std::optional<qint64> Scheduler::WallSecondsLeft(const std::optional<qint64>& dueAt) const {
+  if (!dueAt) return std::nullopt;
+  const qint64 leftMs = *dueAt - WallMs();
+  return leftMs >= 0 ? leftMs / 1000 : -1 - (-leftMs - 1) / 1000;
 }
 
 // The clock goes on by one second per tick; every 600 ticks the time server is
@@ -81,6 +94,10 @@ void Scheduler::ShowParkingCountdown() {
     view_.parkingPanel.clear();
     return;
   }
+  // The shown value leads the wall clock by the tick that shows it.
+  if (const std::optional<qint64> left = WallSecondsLeft(parkingDueAt_); left && *left + 1 < parkingCountdown_) {
+    parkingCountdown_ = static_cast<int>(std::max<qint64>(*left + 1, 0));
+  }
   if (parkingCountdown_ > 0) view_.parkingPanel = QStringLiteral("停车倒计时: ") + CountdownText(parkingCountdown_);
   --parkingCountdown_;
 }
@@ -90,6 +107,11 @@ void Scheduler::ShowParkingCountdown() {
 void Scheduler::ShowHouseCountdown() {
   if (houseCountdown_ < kHouseStopped) return;
   --houseCountdown_;
+  if (const std::optional<qint64> left = WallSecondsLeft(houseDueAt_); left && houseCountdown_ > 0 &&
+                                                                       *left < houseCountdown_) {
+    houseCountdown_ = static_cast<int>(std::max<qint64>(*left, 0));
+  }
+  if (houseCountdown_ <= 0) houseDueAt_.reset();
   if (houseCountdown_ > 0) {
     view_.housePanel = QStringLiteral("住房倒计时: ") + CountdownText(houseCountdown_);
   } else if (houseCountdown_ == 0) {
@@ -116,6 +138,7 @@ void Scheduler::TrayIconClicked() {
 
 void Scheduler::ParkingTimerExpired() {
   parkingTimer_.Stop();  // it fires once per arming
+  parkingDueAt_.reset();
   view_.parkingPanel = kRunStartingText;
   StartAutomaticParkingRun();
   Changed();
@@ -154,6 +177,7 @@ void Scheduler::ParkingAutoClicked() {
     StartAutomaticParkingRun();
   } else {
     parkingTimer_.Stop();
+    parkingDueAt_.reset();
     view_.parkingButtonCaption = kAutoStartCaption;
   }
   Changed();
@@ -179,6 +203,7 @@ void Scheduler::HouseAutoClicked() {
     StartCycleHouseRun();
   } else {
     houseCountdown_ = kHouseStopped;
+    houseDueAt_.reset();
     view_.houseButtonCaption = kAutoStartCaption;
   }
   Changed();
@@ -194,9 +219,11 @@ void Scheduler::ArmParkingCycle(bool loop, int hours) {
   if (loop) {
     parkingTimer_.Start(qint64{hours} * kSecondsPerHour * 1000);
     parkingCountdown_ = hours * kSecondsPerHour;
+    parkingDueAt_ = WallMs() + qint64{parkingCountdown_} * 1000;
     view_.parkingButtonCaption = kAutoStopCaption;
   } else {
     parkingTimer_.Stop();
+    parkingDueAt_.reset();
     view_.parkingButtonCaption = kAutoStartCaption;
   }
   Changed();
@@ -228,6 +255,7 @@ void Scheduler::ArmHouseCycle(bool loop, int hours, bool moveHouseTicked) {
   } else {
     houseCountdown_ = hours * kSecondsPerHour + 1;
   }
+  houseDueAt_ = WallMs() + qint64{houseCountdown_} * 1000;
   view_.houseButtonCaption = kAutoStopCaption;
   houseCycle_.MarkSynced();
   Changed();
@@ -249,9 +277,20 @@ void Scheduler::StartupCheckDue() {
   owner_.CheckSite();
 }
 
+void Scheduler::Tell(const std::optional<Notice>& notice) {
+  if (notice) owner_.Notify(*notice);
+}
+
+void Scheduler::LoginsAnswered(bool someLoggedIn) {
+  const qint64 now = clock_.UnixSeconds();
+  Tell(someLoggedIn ? siteWatch_.Answered(now) : siteWatch_.Failed(now));
+}
+
 void Scheduler::SiteCheckAnswered(bool reachable) {
   siteCheckPending_ = false;
   if (siteAnswered_) return;
+  const qint64 now = clock_.UnixSeconds();
+  Tell(reachable ? siteWatch_.Answered(now) : siteWatch_.Failed(now));
   if (!reachable) {
     owner_.Log(LogStamp(clock_.LocalTime()) + QStringLiteral("网络链接不正常"), kParkingPane, kRed);
     return;

@@ -3,12 +3,15 @@
 #include "run/clock.h"
 #include "run/house_cycle_state.h"
 #include "run/log_colors.h"
+#include "run/notice.h"
 #include "run/run_options.h"
+#include "schedule/site_watch.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vantuo {
 
@@ -63,6 +66,8 @@ class SchedulerOwner {
   virtual void Log(const QString& text, int channel, LogColor color) = 0;
   // The view has changed.
   virtual void SchedulerChanged() = 0;
+  // A notice of the scheduler's own (the site down for long, and back).
+  virtual void Notify(const Notice&) {}
 };
 
 // The two repeating cycles, the one-second tick and the start-up check, without
@@ -97,8 +102,13 @@ class Scheduler {
   void ParkingTimerExpired();
   void StartupCheckDue();
 
+  // notify/site_down_after_s: how long the site may not answer before it is a notice.
+  void SetSiteDownAfter(qint64 seconds) { siteWatch_ = SiteWatch(seconds); }
+
   // Answers of the background work.
   void SiteCheckAnswered(bool reachable);
+  // A run's log-ins: some succeeded (the site answers), or every one failed.
+  void LoginsAnswered(bool someLoggedIn);
   void SetBeijingClock(const QDateTime& time);
 
   // Commands.
@@ -139,6 +149,10 @@ class Scheduler {
   void ApplyStartupOptions();
   void RefreshControls();
   void Changed();
+  void Tell(const std::optional<Notice>& notice);
+  qint64 WallMs() const;
+  // The seconds left until dueAt by the wall clock, when it is set.
+  std::optional<qint64> WallSecondsLeft(const std::optional<qint64>& dueAt) const;
 
   SchedulerOwner& owner_;
   const Clock& clock_;
@@ -159,6 +173,14 @@ class Scheduler {
   int clockTicks_ = 0;
   bool siteCheckPending_ = false;
   bool siteAnswered_ = false;
+  SiteWatch siteWatch_;
+  // When each armed cycle falls due by the wall clock (Unix milliseconds). The
+  // timers count on the monotonic clock, which stands still while the
+  // machine sleeps; every tick also looks at these, so a cycle that fell
+  // due in a sleep or across a jump of the clock runs once at the next
+  // tick, and the countdowns never show more than the wall clock leaves.
+  std::optional<qint64> parkingDueAt_;
+  std::optional<qint64> houseDueAt_;
 };
 
 }  // namespace vantuo

@@ -60,6 +60,10 @@ class HttpClient {
   const HttpReply& Post(const QByteArray& url, const QByteArray& formBody);
   // A POST of a JSON document (Content-Type application/json).
   const HttpReply& PostJson(const QByteArray& url, const QByteArray& json);
+  // Frees the body of the last reply (once its reader has decoded it), so a
+  // large page is not held twice while it is read, nor kept until the next
+  // request.
+  void ReleaseBody() { reply_.body = QByteArray(); }
 
  private:
   struct EasyCleanup {

@@ -5,6 +5,7 @@
 #include "session/page_script.h"
 
 #include "platform/settings.h"
+#include "session/script_heap.h"
 #include "session/scraping.h"
 
 #include <duktape.h>
@@ -47,58 +48,21 @@ const char* StackFloorOfThisThread() {
 // What an evaluation may still spend, and what it broke; the heap's user
 // data, read by the allocator and by the executor's time-out check.
 struct HeapBudget {
-  std::size_t allocated = 0;
-  std::size_t limit = 0;
+  ScriptHeapMemory memory;
   Clock::time_point deadline = Clock::time_point::max();
-  bool refused = false;
   bool timedOut = false;
 };
 
-// Every block carries its size in front, so that the heap's total is known.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-std::size_t& SizeOf(void* block) { return *static_cast<std::size_t*>(block); }
-
-void* Allocate(void* udata, duk_size_t size) {
-  auto* budget = static_cast<HeapBudget*>(udata);
-  if (size == 0) return nullptr;
-  if (size > budget->limit || budget->allocated > budget->limit - size) {
-    budget->refused = true;
-    return nullptr;
-  }
-  void* block = std::malloc(kHeader + size);
-  if (!block) return nullptr;
-  SizeOf(block) = size;
-  budget->allocated += size;
-  return static_cast<char*>(block) + kHeader;
+void* Allocate(void* udata, duk_size_t size) { return static_cast<HeapBudget*>(udata)->memory.Allocate(size); }
+void* Reallocate(void* udata, void* block, duk_size_t size) {
+  return static_cast<HeapBudget*>(udata)->memory.Reallocate(block, size);
 }
+void Free(void* udata, void* block) { static_cast<HeapBudget*>(udata)->memory.Free(block); }
 
-void Free(void* udata, void* pointer) {
-  if (!pointer) return;
-  void* block = static_cast<char*>(pointer) - kHeader;
-  static_cast<HeapBudget*>(udata)->allocated -= SizeOf(block);
-  std::free(block);
-}
-
-void* Reallocate(void* udata, void* pointer, duk_size_t size) {
-  if (!pointer) return Allocate(udata, size);
-  if (size == 0) {
-    Free(udata, pointer);
-    return nullptr;
-  }
-  auto* budget = static_cast<HeapBudget*>(udata);
-  void* block = static_cast<char*>(pointer) - kHeader;
-  const std::size_t old = SizeOf(block);
-  if (size > old && (size - old > budget->limit || budget->allocated > budget->limit - (size - old))) {
-    budget->refused = true;
-    return nullptr;
-  }
-  void* moved = std::realloc(block, kHeader + size);
-  if (!moved) return nullptr;
-  SizeOf(moved) = size;
-  budget->allocated = budget->allocated - old + size;
-  return static_cast<char*>(moved) + kHeader;
-}
+// A heap that holds more than this after an evaluation gives it back: made
+// anew on the next one. A kept heap holds a few hundred kB between
+// evaluations.
+constexpr std::size_t kMostKeptHeapBytes = 16u << 20;
 
 // Only an error outside every protected call ends up here, which this file
 // never makes: a fault in the program, not in a page.
@@ -215,25 +179,33 @@ class Engine {
  public:
   ScriptResult Evaluate(const QString& code, const QString& expression, const ScriptBounds& bounds) {
     Job job{ToEngineText(code), ToEngineText(expression), false, {}};
-    budget_.limit = static_cast<std::size_t>(std::clamp(bounds.maxMemoryMb, kMinScriptMemoryMb, kMaxScriptMemoryMb))
-                    << 20;
+    budget_.memory.SetLimit(
+        static_cast<std::size_t>(std::clamp(bounds.maxMemoryMb, kMinScriptMemoryMb, kMaxScriptMemoryMb)) << 20);
+    budget_.memory.ClearRefused();
     budget_.deadline = Clock::now() + std::chrono::milliseconds(std::max(bounds.timeoutMs, 0));
-    budget_.refused = false;
     budget_.timedOut = false;
     if (!heap_) heap_.reset(duk_create_heap(Allocate, Reallocate, Free, &budget_, Fatal));
     if (!heap_) return {ScriptOutcome::NoEngine, {}};
 
     duk_safe_call(heap_.get(), RunInFreshGlobals, &job, 0, 1);
     duk_set_top(heap_.get(), 0);  // the page's thread and all it made are garbage now
+    // Collected at once: the global environment is one cycle, which counting
+    // references never frees; the next evaluation so builds its own in the
+    // memory this one left, still in the cache, and the heap stays small.
+    duk_gc(heap_.get(), 0);
     budget_.deadline = Clock::time_point::max();
 
     // A heap that broke a bound may hold all it was allowed; the next
     // evaluation starts on a new one.
-    const bool broke = budget_.timedOut || budget_.refused;
-    if (broke) heap_.reset();
+    const bool timedOut = budget_.timedOut;
+    const bool refused = budget_.memory.refused();
+    if (timedOut || refused || budget_.memory.taken() > kMostKeptHeapBytes) {
+      heap_.reset();
+      budget_.memory.ReleaseAll();
+    }
     if (job.ran) return job.result;
-    if (budget_.timedOut) return {ScriptOutcome::TimedOut, {}};
-    if (budget_.refused) return {ScriptOutcome::OutOfMemory, {}};
+    if (timedOut) return {ScriptOutcome::TimedOut, {}};
+    if (refused) return {ScriptOutcome::OutOfMemory, {}};
     return {ScriptOutcome::Threw, {}};
   }
 

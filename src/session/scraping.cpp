@@ -20,7 +20,7 @@ QString MakeCacheBuster() {
   return QStringLiteral("t=") + QString::number(QRandomGenerator::global()->bounded(100));
 }
 
-std::optional<QJsonObject> ParseJsonObject(const QString& text) {
+std::optional<QJsonObject> ParseJsonObject(QStringView text) {
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;

@@ -24,7 +24,7 @@ QString QueryValue(const QString& text);
 QString MakeCacheBuster();
 
 // JSON as the pages carry it. A failure is an empty optional.
-std::optional<QJsonObject> ParseJsonObject(const QString& text);
+std::optional<QJsonObject> ParseJsonObject(QStringView text);
 // A string member without its quotes; a number, true, false or null as its JSON
 // notation; an object or array as its JSON text.
 std::optional<QString> JsonText(const QJsonObject& object, const QString& key);

@@ -7,6 +7,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -114,8 +116,9 @@ std::optional<QString> SiteSession::SendForText(Method method, const QString& pa
                                                 const QByteArray& formBody, BodyDecoding decoding) {
   const HttpReply* reply = Send(method, pathAndQuery, formBody);
   if (!reply) return std::nullopt;
-  if (decoding == BodyDecoding::Utf8) return QString::fromUtf8(reply->body);
-  return DecodeBody(reply->body, reply->charset);
+  QString text = decoding == BodyDecoding::Utf8 ? QString::fromUtf8(reply->body) : DecodeBody(reply->body, reply->charset);
+  client_->ReleaseBody();
+  return text;
 }
 
 bool SiteSession::Login(const QString& email, const QString& password) {
@@ -164,8 +167,9 @@ void SiteSession::EnterApp(const AppEntry& app) {
 ClientSettings ReadClientSettings(const Settings& settings) {
   ClientSettings client;
   client.siteRoot = settings.Text(keys::kSiteRoot).trimmed();
-  client.connectTimeoutMs = settings.Number(keys::kConnectTimeoutMs);
   client.requestTimeoutMs = settings.Number(keys::kRequestTimeoutMs);
+  // The whole request bounds its connection: a longer connect time-out would never be reached.
+  client.connectTimeoutMs = std::min(settings.Number(keys::kConnectTimeoutMs), client.requestTimeoutMs);
   client.maxReplyBytes = settings.Number(keys::kMaxReplyBytes);
   return client;
 }

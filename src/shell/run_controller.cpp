@@ -147,6 +147,8 @@ void RunController::ArmCycle(RunKind kind) {
 void RunController::RunSummarised(const RunSummary& summary) {
   handOver_.Post([this, summary] {
     if (logFile_) logFile_->Summary(summary);
+    // Some log-in succeeding is the site answering; every one failing is not.
+    if (summary.accountsServed > 0) scheduler_.LoginsAnswered(summary.loginsFailed < summary.accountsServed);
   });
 }
 

@@ -195,6 +195,7 @@ void TfrMain::ConnectMenus() {
 
 // The creation steps of the main window, in their order.
 void TfrMain::Create() {
+  scheduler_.SetSiteDownAfter(settings_.Number(keys::kNotifySiteDownAfterS));
   scheduler_.StartClock();  // 1: the clock
   // 2: the version check, on a worker once the proxy is known (after 10).
   // 3: the main account's user ID lives with the parking run.
@@ -388,6 +389,10 @@ void TfrMain::SetPriceLevel(int level) {
 }
 
 // ---------------------------------------------------------------- scheduler view
+
+void TfrMain::Notify(const Notice& notice) {
+  if (services_.history) services_.history->Deliver(notice);
+}
 
 void TfrMain::SchedulerChanged() {
   if (!ui_.statusPanels[0]) return;  // not built yet

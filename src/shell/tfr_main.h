@@ -83,6 +83,7 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   void HideToTray() override;
   void Log(const QString& text, int channel, LogColor color) override;
   void SchedulerChanged() override;
+  void Notify(const Notice& notice) override;
 
   QString MakerHome() const;
   void BuildWindow();

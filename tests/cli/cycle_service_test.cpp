@@ -251,5 +251,90 @@ TEST(CycleService, ACycleDueDuringItsRunStartsWhenTheRunHasEnded) {
                                           QStringLiteral("summary")}));
 }
 
+// The site down at start for longer than notify/site_down_after_s: one
+// site-unreachable notice however many checks fail, no run meanwhile, and one
+// site-recovered when the check answers again; the runs then start.
+TEST(CycleService, TheSiteDownForTheConfiguredTimeIsOneNoticeAndItsReturnAnother) {
+  ServiceRig rig(2);
+  ASSERT_TRUE(rig.ready());
+  rig.SaveCycles(QStringLiteral("1"), true, QStringLiteral("1"), false);
+  rig.settings.Set(keys::kNotifySiteDownAfterS, QStringLiteral("25"));
+  const quint16 port = rig.site().port();
+  rig.site().Stop();
+  ConsoleHost host(rig.out, LogFormat::Text);
+  TestClock clock{QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0))};
+  TestTimer second{clock}, parking{clock}, startup{clock};
+  QVector<Notice> notices;
+  CycleServiceConfig config = rig.Config();
+  config.notify = [&notices](const Notice& notice) { notices.append(notice); };
+  CycleService service(host, clock, rig.runClock, rig.settings, config, {second, parking, startup});
+  Scheduler& scheduler = service.scheduler();
+  ASSERT_TRUE(service.Prepare());
+  service.Start();  // the first check fails at once
+  clock.Advance(20 * 1000);  // two more, 20 s down: not yet
+  EXPECT_TRUE(notices.isEmpty());
+  clock.Advance(10 * 1000);  // 30 s down
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_EQ(notices.at(0).event, NoticeEvent::SiteUnreachable);
+  clock.Advance(60 * 1000);
+  EXPECT_EQ(notices.size(), 1);
+  EXPECT_FALSE(scheduler.ParkingBusy());
+
+  ASSERT_TRUE(rig.site().Start(port));
+  clock.Advance(10 * 1000);
+  ASSERT_EQ(notices.size(), 2);
+  EXPECT_EQ(notices.at(1).event, NoticeEvent::SiteRecovered);
+  EXPECT_TRUE(scheduler.ParkingBusy());
+  ASSERT_TRUE(ProcessUntil([&] { return !scheduler.ParkingBusy(); }));
+  EXPECT_EQ(notices.size(), 2);
+  service.RequestStop();
+  service.Close();
+  EXPECT_EQ(rig.Lines().filter(QStringLiteral("网络链接不正常")).size(), 10);
+}
+
+// user.db deleted, or made unreadable, while the service runs: the next
+// parking run reads it afresh, logs in no one and tells it once; the one
+// after (still so) tells nothing more.
+TEST(CycleService, AnAccountListGoneOrUnreadableMeansNoLogInAndOneNotice) {
+  for (const bool deleted : {true, false}) {
+    ServiceRig rig(2);
+    ASSERT_TRUE(rig.ready());
+    rig.SaveCycles(QStringLiteral("1"), true, QStringLiteral("1"), false);
+    ConsoleHost host(rig.out, LogFormat::Text);
+    TestClock clock{QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0))};
+    TestTimer second{clock}, parking{clock}, startup{clock};
+    QVector<Notice> notices;
+    CycleServiceConfig config = rig.Config();
+    config.notify = [&notices](const Notice& notice) { notices.append(notice); };
+    CycleService service(host, clock, rig.runClock, rig.settings, config, {second, parking, startup});
+    Scheduler& scheduler = service.scheduler();
+    ASSERT_TRUE(service.Prepare());
+    service.Start();
+    ASSERT_TRUE(ProcessUntil([&] { return !scheduler.ParkingBusy(); }));
+    const qsizetype logIns = rig.Lines().filter(QStringLiteral("]登录成功:")).size();
+    EXPECT_GE(logIns, 2);
+
+    const QString path = rig.Location().PathOf(QStringLiteral("user.db"));
+    if (deleted) {
+      ASSERT_TRUE(QFile::remove(path));
+    } else {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write("not a list at all");
+    }
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      clock.Advance(3600 * 1000 + 1000);
+      ASSERT_TRUE(ProcessUntil([&] { return !scheduler.ParkingBusy(); }));
+    }
+    service.RequestStop();
+    service.Close();
+    EXPECT_EQ(rig.Lines().filter(QStringLiteral("]登录成功:")).size(), logIns) << deleted;
+    ASSERT_EQ(notices.size(), 1) << deleted;
+    EXPECT_EQ(notices.at(0).event, NoticeEvent::ListUnreadable);
+    EXPECT_EQ(notices.at(0).reason, deleted ? QStringLiteral("user.db 已不存在，本次不登录任何帐户")
+                                            : QStringLiteral("user.db 无法读取，本次不登录任何帐户"));
+  }
+}
+
 }  // namespace
 }  // namespace vantuo::cli

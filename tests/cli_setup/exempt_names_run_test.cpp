@@ -37,7 +37,7 @@ TEST(ExemptNamesRun, TheReadmeFormSparesTheNamedOwnersCars) {
 
     const CliOutcome run = rig.Cli({QStringLiteral("--pause-scale"), QStringLiteral("0"), QStringLiteral("parking"),
                                     QStringLiteral("--accounts"), QStringLiteral("0"), QStringLiteral("--options"),
-                                    QStringLiteral("01")});
+                                    QStringLiteral("ticket")});
     ASSERT_EQ(run.exitCode, 0) << c.name << run.err.toStdString();
     // The third owner's car is ticketed whatever the file says.
     EXPECT_TRUE(run.out.contains(QStringLiteral("3号车位:") + names[2] + QLatin1Char(':'))) << c.name << run.out.toStdString();

@@ -125,6 +125,13 @@ TEST(PasswordInput, OnATerminalThePasswordIsNotShown) {
   EXPECT_NE(differ.shown.find("the two passwords differ"), std::string::npos) << differ.shown;
   EXPECT_EQ(differ.shown.find("new+one"), std::string::npos) << differ.shown;
   EXPECT_EQ(rig.Stored().passwords, QStringList{QString::fromStdString(secret)});
+
+  // Ctrl+C at the prompt ends the command without a change, the echo put back first.
+  const TerminalOutcome interrupted = RunOnTerminal(kProgram, {"--data-dir", folder, "accounts", "passwd", "t@x.y"},
+                                                    "password for ", {"\x03"});
+  EXPECT_EQ(interrupted.exitCode, 2) << interrupted.shown;
+  EXPECT_NE(interrupted.shown.find("no password given"), std::string::npos) << interrupted.shown;
+  EXPECT_EQ(rig.Stored().passwords, QStringList{QString::fromStdString(secret)});
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -95,6 +97,30 @@ TEST(HistoryRecording, ARunWithoutAFileToWriteGoesOnQuietly) {
   ASSERT_NE(recording, nullptr);
   recording->Turn(MakeTurn({kA}));
   recording->End(RunOutcome::Finished, kT + 1);
+}
+
+// Another program holds the file's write lock for the whole run: each write
+// waits its bound, but the run stops waiting once a few seconds have gone
+// (ten turns do not wait ten times), and its end tells the turns it lost.
+TEST(HistoryRecording, AFileLockedByAnotherProgramHoldsTheRunAFewSecondsAtMostAndIsTold) {
+  HistoryFolder history;
+  const auto holder = history.store.Connect(HistoryConnection::Mode::CreateIfMissing);
+  ASSERT_NE(holder, nullptr);
+  ASSERT_TRUE(holder->BeginWrite());
+
+  QElapsedTimer run;
+  run.start();
+  std::unique_ptr<RunRecording> recording = history.store.BeginRun(RunKind::Parking, kT);
+  for (int i = 0; i < 10; ++i) recording->Turn(MakeTurn({QStringLiteral("a%1@x.cn").arg(i), true, kT + i}));
+  recording->End(RunOutcome::Finished, kT + 20);
+  recording.reset();
+  EXPECT_LT(run.elapsed(), 6000);  // about 2 s at the start and 2 s at the end
+  holder->Rollback();
+
+  const QVector<Notice> notices = history.sink.Notices();
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_EQ(notices.at(0).event, NoticeEvent::HistoryUnwritable);
+  EXPECT_EQ(notices.at(0).reason, QStringLiteral("history.sqlite 无法写入，10 个帐户回合未记录"));
 }
 
 struct LoginCase {

@@ -59,6 +59,7 @@ TEST(HouseCommand, UsageErrors) {
       {QStringLiteral("--accounts"), QStringLiteral("3")},
       {QStringLiteral("--accounts"), QStringLiteral("0,x")},
       {QStringLiteral("--options"), QStringLiteral("102")},
+      {QStringLiteral("--options"), QStringLiteral("work,ticket")},  // a parking option
       {QStringLiteral("--options"), QString()},
       {QStringLiteral("--options"), QString(21, QLatin1Char('1'))},
       {QStringLiteral("--price-level"), QStringLiteral("0")},
@@ -98,6 +99,12 @@ TEST(HouseCommand, RunsOverTheChosenAccountsWithTheChosenOptions) {
        OptionTicks({testing::options::kWork, testing::options::kSteal}),
        5},
       {{QStringLiteral("--accounts"), QString()}, saved, {}, saved.Of(RunKind::House).ticked, 2},
+      {{QStringLiteral("--accounts"), QStringLiteral("1"), QStringLiteral("--options"),
+        QStringLiteral("steal,work,bite.whitelist-only")},
+       {},
+       {QStringLiteral("u1@demo")},
+       OptionTicks({testing::options::kWork, testing::options::kSteal, testing::options::kBiteWhitelistOnly}),
+       1},
   };
   for (const auto& c : cases) {
     const CommandResult result = RunCommand(c.arguments, c.start);

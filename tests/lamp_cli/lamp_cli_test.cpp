@@ -65,10 +65,19 @@ TEST_F(LampCli, TheSettingsCommandsTakeTheLampsDigits) {
   ASSERT_EQ(RunLampCli(InFolder({S("settings"), S("set-parking"), S("00000001"), S("0"), S("3")})).exitCode, 0);
   ASSERT_EQ(RunLampCli(InFolder({S("settings"), S("set-house"), S("000000000000001"), S("1"), S("2")})).exitCode, 0);
   EXPECT_EQ(RunLampCli(InFolder({S("settings"), S("set-house"), S("0000000000000011"), S("1"), S("2")})).exitCode, 2);
-  const Outcome shown = RunLampCli(InFolder({S("settings"), S("show")}));
+  const Outcome shown = RunLampCli(InFolder({S("--log-format"), S("tsv"), S("settings"), S("show")}));
   ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
-  EXPECT_EQ(shown.out, S("autocar:00000001000000000000") + S("03\n") + S("autohouse:00000000000000100000") +
-                           S("12\n"));
+  EXPECT_EQ(shown.out, S("cycle\tloop\thours\tticked\tstored\n") +
+                           S("parking\t0\t3\tlight\tautocar:00000001000000000000") + S("03\n") +
+                           S("house\t1\t2\tdim\tautohouse:00000000000000100000") + S("12\n"));
+  // By name, as `options` lists them, the lamp's options after the built-in ones.
+  ASSERT_EQ(RunLampCli(InFolder({S("settings"), S("set-parking"), S("light,park"), S("1"), S("3")})).exitCode, 0);
+  const Outcome named = RunLampCli(InFolder({S("--log-format"), S("tsv"), S("settings"), S("show")}));
+  EXPECT_TRUE(named.out.contains(S("\nparking\t1\t3\tpark,light\tautocar:10000001000000000000") + S("13\n")))
+      << named.out.toStdString();
+  const Outcome options = RunLampCli({S("options")});
+  EXPECT_TRUE(options.out.contains(S("\n   8  light "))) << options.out.toStdString();
+  EXPECT_TRUE(options.out.contains(S("\n  15  dim "))) << options.out.toStdString();
 }
 
 // The lamp's step stands in its slot: after ticketing and before the team

@@ -58,6 +58,8 @@ TEST(ParkingCommand, UsageErrors) {
       {QStringLiteral("--accounts"), QStringLiteral("3")},
       {QStringLiteral("--accounts"), QStringLiteral("0,x")},
       {QStringLiteral("--options"), QStringLiteral("102")},
+      {QStringLiteral("--options"), QStringLiteral("ticket,move")},  // a house option
+      {QStringLiteral("--options"), QStringLiteral("ticket,")},
       {QStringLiteral("--options"), QString(21, QLatin1Char('1'))},
       {QStringLiteral("--manual"), QStringLiteral("drive"), QStringLiteral("--email"), QStringLiteral("e"),
        QStringLiteral("--password"), QStringLiteral("p")},
@@ -97,6 +99,17 @@ TEST(ParkingCommand, AutomaticRunOverTheChosenAccounts) {
        {QStringLiteral("u0@demo"), QStringLiteral("u2@demo")},
        {opt::kTicket, opt::kProtectMainAccount}},
       {{QStringLiteral("--accounts"), QString()}, {}, {}, {opt::kPark}},
+      // Names, short or whole, in any order: only those ticked.
+      {{QStringLiteral("--accounts"), QStringLiteral("1"), QStringLiteral("--options"),
+        QStringLiteral("protect-main,ticket")},
+       {},
+       {QStringLiteral("u1@demo")},
+       {opt::kTicket, opt::kProtectMainAccount}},
+      {{QStringLiteral("--accounts"), QStringLiteral("1"), QStringLiteral("--options"),
+        QStringLiteral("trading.whitelist-only, start-races")},
+       {},
+       {QStringLiteral("u1@demo")},
+       {opt::kStartRaces, opt::kWhitelistOnly}},
   };
   for (const auto& c : cases) {
     const CommandResult result = RunCommand(c.arguments, c.start);

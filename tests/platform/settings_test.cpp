@@ -40,7 +40,11 @@ TEST(SettingsTable, ChecksKeysNumbersAndRanges) {
       {"site/request_timeout_ms", "0x10", SettingCheck::Valid},
       {"site/connect_timeout_ms", "0", SettingCheck::OutOfRange},
       {"script/timeout_ms", "0", SettingCheck::OutOfRange},
-      {"site/max_reply_bytes", "16777216", SettingCheck::Valid},
+      {"site/max_reply_bytes", "4194304", SettingCheck::Valid},
+      {"site/max_reply_bytes", "65536", SettingCheck::Valid},
+      {"site/max_reply_bytes", "4194305", SettingCheck::OutOfRange},
+      {"site/max_reply_bytes", "16777216", SettingCheck::OutOfRange},
+      {"site/max_reply_bytes", "65535", SettingCheck::OutOfRange},
       {"site/max_reply_bytes", "0", SettingCheck::OutOfRange},
       {"storage/delta", "0x9E3779B9", SettingCheck::Valid},
       {"storage/delta", "0", SettingCheck::Valid},
@@ -73,7 +77,7 @@ TEST(Settings, NumbersOutOfRangeOrMalformedGiveTheDefault) {
   file.close();
   Settings settings(ini);
   EXPECT_EQ(settings.Number(keys::kRequestTimeoutMs), 120000);
-  EXPECT_EQ(settings.Number(keys::kMaxReplyBytes), 1000);
+  EXPECT_EQ(settings.Number(keys::kMaxReplyBytes), 4194304);
   EXPECT_EQ(settings.Number(keys::kConnectTimeoutMs), 15000);
   EXPECT_EQ(settings.Unsigned(keys::kStorageDelta), 0x9E3779B9u);
   settings.Override(S("site/request_timeout_ms=2000"));
@@ -84,15 +88,17 @@ TEST(Settings, ClientSettingsCarryTheBounds) {
   Settings settings;
   const ClientSettings defaults = ReadClientSettings(settings);
   EXPECT_EQ(defaults.requestTimeoutMs, 120000);
-  EXPECT_EQ(defaults.maxReplyBytes, 16777216);
+  EXPECT_EQ(defaults.maxReplyBytes, 4194304);
+  EXPECT_EQ(defaults.maxReplyBytes, ClientSettings{}.maxReplyBytes);
   EXPECT_EQ(defaults.connectTimeoutMs, 15000);
   settings.Override(S("site/request_timeout_ms=2000"));
-  settings.Override(S("site/max_reply_bytes=4096"));
+  settings.Override(S("site/max_reply_bytes=65536"));
   settings.Override(S("site/root= http://127.0.0.1:9 "));
   const ClientSettings given = ReadClientSettings(settings);
   EXPECT_EQ(given.requestTimeoutMs, 2000);
-  EXPECT_EQ(given.maxReplyBytes, 4096);
+  EXPECT_EQ(given.maxReplyBytes, 65536);
   EXPECT_EQ(given.siteRoot, S("http://127.0.0.1:9"));
+  EXPECT_EQ(given.connectTimeoutMs, 2000);  // within the whole request's bound
 }
 
 TEST(DataFolder, States) {

@@ -148,6 +148,41 @@ TEST_F(SchedulerTest, ParkingRunStartsAtTheExpiryOfTheArmedCycle) {
   EXPECT_EQ(view().parkingPanel, QString());
 }
 
+// The wall clock moved on seven hours while the timers' monotonic clock did
+// not (a sleep of the machine, the clock set by hand): each cycle that fell
+// due runs once at the next tick, never a burst, and its own timer adds no
+// second run later; a smaller jump shows in the countdown at once.
+TEST_F(SchedulerTest, ACycleThatFellDueAcrossAClockJumpRunsOnceAtTheNextTick) {
+  scheduler.ParkingAutoClicked();
+  FinishParkingRun(true, 1);
+  FinishHouseRun(true, 2, false);
+  Ticks(10);
+  clock.Jump(7 * kHourMs);
+  EXPECT_EQ(owner.parkingStarts.size(), 1u);
+  EXPECT_EQ(owner.houseStarts, 0);
+  Ticks(1);
+  EXPECT_EQ(owner.parkingStarts.size(), 2u);
+  EXPECT_EQ(owner.houseStarts, 1);
+  EXPECT_EQ(view().parkingPanel, QStringLiteral("开始执行"));
+  clock.Advance(3 * kHourMs);  // past the timers' own deadlines
+  EXPECT_EQ(owner.parkingStarts.size(), 2u);
+  EXPECT_EQ(owner.houseStarts, 1);
+}
+
+TEST_F(SchedulerTest, TheCountdownsShowTheWallClockAfterAJumpForward) {
+  scheduler.ParkingAutoClicked();
+  FinishParkingRun(true, 3);
+  FinishHouseRun(true, 3, false);
+  Ticks(1);
+  EXPECT_EQ(view().parkingPanel, QStringLiteral("停车倒计时: 03:00:00"));
+  clock.Jump(kHourMs);
+  Ticks(1);
+  EXPECT_EQ(view().parkingPanel, QStringLiteral("停车倒计时: 01:59:59"));
+  EXPECT_EQ(view().housePanel, QStringLiteral("住房倒计时: 01:59:59"));
+  EXPECT_EQ(owner.parkingStarts.size(), 1u);
+  EXPECT_EQ(owner.houseStarts, 0);
+}
+
 TEST_F(SchedulerTest, StoppingTheParkingCycleClearsPanelAndTimer) {
   scheduler.ParkingAutoClicked();
   FinishParkingRun(true, 1);

@@ -22,6 +22,9 @@ class TestClock final : public Clock {
   void Sleep(int ms) override { Advance(ms); }
 
   void Advance(qint64 ms);
+  // The wall clock alone moves (set by hand, or a sleep of the machine that
+  // the monotonic clock of the timers did not see): no timer fires.
+  void Jump(qint64 ms) { start_ = start_.addMSecs(ms); }
   qint64 NowMs() const { return nowMs_; }
 
  private:

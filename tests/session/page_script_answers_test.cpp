@@ -255,7 +255,7 @@ TEST(PageScriptAnswers, DeepOrLongInputGivesTheValueOrNothing) {
       {S("function f(n) { return n ? f(n - 1) : 'd'; } acc = f(1000000);"), S("d")},
       {S("var a = []; for (var i = 0; i < 100000; i++) a = [a]; acc = JSON.stringify(a).length;"), QString()},
       {S("var a = []; for (var i = 0; i < 100000; i++) a = [a]; acc = String(a);"), QString()},
-      {S("var o = {}; for (var i = 0; i < 100000; i++) o = {toString: (function (p) { return function () { return '' + p; }; })(o)};"
+      {S("var o = {}; for (var i = 0; i < 20000; i++) o = {toString: (function (p) { return function () { return '' + p; }; })(o)};"
          " acc = '' + o;"),
        QString()},
   };

@@ -78,6 +78,14 @@ TimedRead ReadHomePage(SiteSession& session, const ScriptBounds& bounds) {
   return read;
 }
 
+// AddressSanitizer keeps freed memory in quarantine (256 MB) and adds its
+// shadow: the process's memory says nothing about the program's under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsTheProgramsOwn = false;
+#else
+constexpr bool kMemoryIsTheProgramsOwn = true;
+#endif
+
 qint64 PeakRssMb(int who) {
   rusage usage{};
   getrusage(who, &usage);
@@ -131,7 +139,9 @@ TEST_P(HostileTokenScript, YieldsAnEmptyOrTheRightTokenWithinTheBoundAndTheNextR
   EXPECT_TRUE(next.acc.found);
   EXPECT_EQ(next.acc.token, real.token);
 
-  EXPECT_LT(PeakRssMb(RUSAGE_SELF), 200);
+  if (kMemoryIsTheProgramsOwn) {
+    EXPECT_LT(PeakRssMb(RUSAGE_SELF), 200);
+  }
 }
 
 std::vector<HostileCase> HostileCases() {
@@ -199,7 +209,9 @@ TEST(PageScriptMemoryBound, IsTheSetting) {
   EXPECT_EQ(ReadHomePage(session, ScriptBoundsFrom(settings)).acc.token, QStringLiteral("16777216"));
   settings.Set(keys::kScriptMaxMemoryMb, QStringLiteral("16"));
   EXPECT_EQ(ReadHomePage(session, ScriptBoundsFrom(settings)).acc.token, QString());
-  EXPECT_LT(PeakRssMb(RUSAGE_SELF), 200);
+  if (kMemoryIsTheProgramsOwn) {
+    EXPECT_LT(PeakRssMb(RUSAGE_SELF), 200);
+  }
 }
 
 }  // namespace

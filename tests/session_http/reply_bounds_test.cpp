@@ -49,10 +49,10 @@ TEST(RequestTimeOut, EndsATrickleWithinTheRequestTimeOutAndTheSessionGoesOn) {
   EXPECT_TRUE(client.Get((site.Root() + QStringLiteral("/ok")).toUtf8()).ok());
 }
 
-TEST(ClientBounds, DefaultToTwoMinutesAndSixteenMebibytes) {
+TEST(ClientBounds, DefaultToTwoMinutesAndFourMebibytes) {
   const ClientSettings defaults;
   EXPECT_EQ(defaults.requestTimeoutMs, 120000);
-  EXPECT_EQ(defaults.maxReplyBytes, 16 * 1024 * 1024);
+  EXPECT_EQ(defaults.maxReplyBytes, 4 * 1024 * 1024);
 }
 
 struct SizeCase {

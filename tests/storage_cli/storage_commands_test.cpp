@@ -26,7 +26,7 @@ struct Step {
   QStringList words;
   int exit;
   const char* out;  // whole standard output
-  const char* err;  // whole standard error ("" for none; "*" for any one line)
+  const char* err;  // whole standard error ("" for none; "*" for any one line; "TEXT*" one line that starts so)
 };
 
 struct Result {
@@ -46,25 +46,26 @@ const GameRegistry& Games() {
 const PasswordReader kNoPassword = [](PasswordSource, const QString&) -> std::optional<QString> { return std::nullopt; };
 
 Result RunCommand(const QStringList& words, const QString& folder, const Settings& settings = Settings(),
-                  const PasswordReader& readPassword = kNoPassword) {
+                  const PasswordReader& readPassword = kNoPassword, bool tsv = false) {
   QString out;
   QString err;
   QTextStream outStream(&out);
   QTextStream errStream(&err);
-  const int exit = RunStorageCommand(words, folder, settings, Games(), outStream, errStream, readPassword);
+  const int exit = RunStorageCommand(words, folder, settings, Games(), {outStream, errStream, readPassword, tsv});
   return {exit, out, err};
 }
 
 QStringList W(const char* line) { return S(line).split(QLatin1Char(' ')); }
 
-void RunSteps(const std::vector<Step>& steps, const QString& folder) {
+void RunSteps(const std::vector<Step>& steps, const QString& folder, bool tsv = false) {
   for (const Step& step : steps) {
-    const Result result = RunCommand(step.words, folder);
+    const Result result = RunCommand(step.words, folder, Settings(), kNoPassword, tsv);
     const std::string context = step.words.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(result.exit, step.exit) << context;
     EXPECT_EQ(result.out, S(step.out)) << context;
-    if (S(step.err) == S("*")) {
+    if (S(step.err).endsWith(QLatin1Char('*'))) {
       EXPECT_TRUE(result.err.endsWith(QLatin1Char('\n')) && result.err.count(QLatin1Char('\n')) == 1) << context;
+      EXPECT_TRUE(result.err.startsWith(S(step.err).chopped(1))) << context << ": " << result.err.toStdString();
     } else {
       EXPECT_EQ(result.err, S(step.err)) << context;
     }
@@ -175,31 +176,61 @@ TEST(StorageCommands, Shield) {
       dir.path());
 }
 
+// tsv: one line per cycle with its loop box, hours, ticked options by name and
+// the stored section.
 TEST(StorageCommands, Settings) {
   QTemporaryDir dir;
+  const char* header = "cycle\tloop\thours\tticked\tstored\n";
+  const auto show = [header](const char* parking, const char* house) {
+    return std::string(header) + parking + "\n" + house + "\n";
+  };
+  const std::string initial = show("parking\t1\t6\tpark\tautocar:1000000000000000000016",
+                                   "house\t1\t1\tmove\tautohouse:1000000000000000000011");
+  const std::string digits = show("parking\t1\t6\tpark,refuel\tautocar:1001000000000000000016",
+                                  "house\t0\t24\twhitelist-only\tautohouse:00000000000001000000024");
+  const std::string named = show("parking\t0\t12\tpark,ticket\tautocar:11000000000000000000012",
+                                 "house\t1\t2\twork,steal,bite\tautohouse:0010001000010000000012");
   RunSteps(
       {
           // No file: the initial controls with "停车" and "换住房" ticked.
-          {W("settings show"), 0, "autocar:1000000000000000000016\nautohouse:1000000000000000000011\n", ""},
+          {W("settings show"), 0, initial.c_str(), ""},
           {W("settings set-parking 1001 1 6"), 0, "", ""},
-          {W("settings show"), 0, "autocar:1001000000000000000016\nautohouse:1000000000000000000011\n", ""},
           {W("settings set-house 00000000000001 0 24"), 0, "", ""},
-          {W("settings show"), 0, "autocar:1001000000000000000016\nautohouse:00000000000001000000024\n", ""},
-          {W("settings set-parking 10010001 1 6"), 2, "", "输入有误！\n"},  // 8 digits, 7 options
-          {W("settings set-parking 1002 1 6"), 2, "", "输入有误！\n"},
-          {W("settings set-parking 1 2 6"), 2, "", "输入有误！\n"},
-          {W("settings set-parking 1 1 13"), 2, "", "输入有误！\n"},
-          {W("settings set-house 1 1 0"), 2, "", "输入有误！\n"},
-          {W("settings set-house 1 1 25"), 2, "", "输入有误！\n"},
+          {W("settings show"), 0, digits.c_str(), ""},
+          {W("settings set-parking 10010001 1 6"), 2, "", "输入有误！ at most 7 digits\n"},  // 8 digits, 7 options
+          {W("settings set-parking 1002 1 6"), 2, "", "输入有误！ no option is named 1002 (the parking options: *"},
+          {W("settings set-parking 1 2 6"), 2, "", "输入有误！ LOOP is 0 or 1*"},
+          {W("settings set-parking 1 1 13"), 2, "", "输入有误！ LOOP is 0 or 1, HOURS a whole number from 1 to 12\n"},
+          {W("settings set-house 1 1 0"), 2, "", "输入有误！ LOOP*"},
+          {W("settings set-house 1 1 25"), 2, "", "输入有误！ LOOP is 0 or 1, HOURS a whole number from 1 to 24\n"},
           {W("settings set-house 1 1"), 2, "", "*"},
-          {W("settings show"), 0, "autocar:1001000000000000000016\nautohouse:00000000000001000000024\n", ""},
+          {W("settings set-house ticket 1 1"), 2, "", "输入有误！ no option is named ticket (the house options: *"},
+          {W("settings set-parking park,,ticket 1 1"), 2, "", "输入有误！ an empty option name*"},
+          {W("settings show"), 0, digits.c_str(), ""},
+          // By name, in any order, short or whole.
+          {W("settings set-parking ticket,parking.park 0 12"), 0, "", ""},
+          {W("settings set-house bite,work,garden.steal 1 2"), 0, "", ""},
+          {W("settings show"), 0, named.c_str(), ""},
       },
-      dir.path());
+      dir.path(), true);
 
   RunSettings stored = BlankRunSettings(Games());
   ASSERT_EQ(LoadRunSettings(StorageLocation{dir.path(), kDefaultTeaDelta}, stored), StorageResult::Done);
-  EXPECT_EQ(stored.house.loopText, S("24"));
-  EXPECT_FALSE(stored.house.loop);
+  EXPECT_EQ(stored.house.loopText, S("2"));
+  EXPECT_TRUE(stored.house.loop);
+  EXPECT_FALSE(stored.parking.loop);
+
+  // In words: what run does with each cycle, and every option with its tick.
+  const Result words = RunCommand(W("settings show"), dir.path());
+  const QStringList lines = words.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2 + 7 + 14) << words.out.toStdString();
+  EXPECT_EQ(lines[0], S("parking cycle: loop off, vantuo-cli run leaves it out (hours: 12)"));
+  EXPECT_EQ(lines[1], S("   1 [x] park                   停车"));
+  EXPECT_EQ(lines[2], S("   2 [x] ticket                 贴条"));
+  EXPECT_EQ(lines[3], S("   3 [ ] protect-main           主帐户保护"));
+  EXPECT_EQ(lines[8], S("house cycle: loop on, vantuo-cli run plays it every 2 hours"));
+  EXPECT_EQ(lines[9 + 2], S("   3 [x] work                   打工"));
+  EXPECT_EQ(lines[9 + 13], S("  14 [ ] whitelist-only         只咬白名单"));
 }
 
 // Stored files that cannot be read, or a folder that cannot be used: status 1,
@@ -239,16 +270,13 @@ TEST(StorageCommands, ConstantFromSettings) {
   QTemporaryDir dir;
   Settings other;
   other.Set(S("storage/delta"), S("0x12345679"));
-  QString out, err;
-  QTextStream outStream(&out), errStream(&err);
   for (int i = 0; i < 40; ++i) {
-    ASSERT_EQ(RunStorageCommand({S("accounts"), S("add"), S("user%1@x.y").arg(i), S("pw")}, dir.path(), other,
-                                Games(), outStream, errStream, kNoPassword),
-              0);
+    ASSERT_EQ(RunCommand({S("accounts"), S("add"), S("user%1@x.y").arg(i), S("pw")}, dir.path(), other).exit, 0);
   }
   EXPECT_EQ(RunCommand(W("accounts list"), dir.path()).exit, 1);
-  EXPECT_EQ(RunStorageCommand(W("accounts list"), dir.path(), other, Games(), outStream, errStream, kNoPassword), 0);
-  EXPECT_EQ(out.count(QLatin1Char('\n')), 40);
+  const Result listed = RunCommand(W("accounts list"), dir.path(), other);
+  EXPECT_EQ(listed.exit, 0);
+  EXPECT_EQ(listed.out.count(QLatin1Char('\n')), 40);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ QStringList RequestsToAccept(const QString& home) {
   const QString mark = RequestMark();
   QStringList ids;
   for (qsizetype at = home.indexOf(mark); at >= 0; at = home.indexOf(mark, at + mark.size())) {
-    const QString id = ExtractBetween(home.sliced(at), mark, IdEnd());
+    const QString id = ExtractBetween(QStringView(home).sliced(at), mark, IdEnd());
     if (IsSiteId(id) && id != QLatin1String("0")) ids.append(id);
   }
   return ids;
@@ -72,13 +72,14 @@ QVector<FriendEntry> ReadFriendEntries(const QString& page) {
   while (from < page.size()) {
     const qsizetype at = page.indexOf(mark, from);
     if (at < 0) break;
-    const QString rest = page.sliced(at);
+    // Views into the page: an entry costs its own text, not the rest of the page.
+    const QStringView rest = QStringView(page).sliced(at);
     FriendEntry entry;
     entry.id = ExtractBetween(rest, mark, IdEnd());
     entry.name = ExtractBetween(rest, NameMark(), QStringLiteral("</a>"));
     entry.name.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const qsizetype end = rest.indexOf(EntryEnd());
-    entry.text = end < 0 ? rest : rest.first(end);
+    entry.text = (end < 0 ? rest : rest.first(end)).toString();
     if (IsSiteId(entry.id)) entries.append(entry);
     // The first "</div>" after the start lies beyond the mark, so the reading
     // always moves on; without one the page is read to its end.

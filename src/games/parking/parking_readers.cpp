@@ -27,8 +27,10 @@ HomePage ReadHomePage(const std::optional<QString>& page, ParkingTokens& tokens,
   if (!verify.isEmpty()) tokens.Verify = verify;
   const AccToken acc = ComputeAccToken(*page, QStringLiteral("function _bodyonload()"), script);
   if (acc.found) tokens.Acc = acc.token;
-  const QString data = ExtractBetween(*page, QStringLiteral("v_userdata = "), QStringLiteral("};")) +
-                       QLatin1Char('}');
+  // A view of the object, whose closing "}" is the first character of the
+  // end marker: no copy of what may be most of the page.
+  QStringView data = ViewBetween(*page, u"v_userdata = ", u"};");
+  if (data.data()) data = QStringView(data.data(), data.size() + 1);
   HomePage home;
   home.readable = !tokens.Verify.isEmpty() && !tokens.Acc.isEmpty() && data.startsWith(QLatin1Char('{'));
   if (home.readable) home.data = ParseJsonObject(data);
