@@ -146,7 +146,7 @@ bool WriteAccountList(const QString& folder, int accounts) {
   AccountStore store(StorageLocation::InFolder(folder, settings));
   AccountList list;
   for (int i = 0; i < accounts; ++i) list.Append(Email(i), QStringLiteral("pw%1+x").arg(i));
-  return store.Save(list) == kStorageDone;
+  return store.Save(list) == StorageResult::Done;
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ bool PrepareFolder(const QString& folder, const demo::DemoSite& site) {
   run.parking.options[0] = run.parking.options[1] = true;  // park, ticket
   run.house.options[0] = run.house.options[2] = true;      // move house, work
   run.parking.loopText = run.house.loopText = QStringLiteral("1");
-  return store.Save(accounts) == kStorageDone && SaveRunSettings(location, run) == kStorageDone;
+  return store.Save(accounts) == StorageResult::Done && SaveRunSettings(location, run) == StorageResult::Done;
 }
 
 }  // namespace

@@ -51,11 +51,11 @@ int main(int argc, char** argv) {
   for (const char* email : {"zhang.san@example.com", "li.si@example.com", "wang.wu@example.com", "zhao.liu@example.com"}) {
     accounts.Append(QString::fromLatin1(email), QStringLiteral("demo-password"));
   }
-  const bool saved = stores.accounts.Save(accounts) == kStorageDone &&
+  const bool saved = stores.accounts.Save(accounts) == StorageResult::Done &&
                      stores.slaveWhitelist.Save({QStringLiteral("10086"), QStringLiteral("0012"),
-                                                 QStringLiteral("2345678"), QStringLiteral("99")}) == kStorageDone &&
+                                                 QStringLiteral("2345678"), QStringLiteral("99")}) == StorageResult::Done &&
                      stores.biteShield.Save({{QStringLiteral("10086"), {QStringLiteral("2345678"), QStringLiteral("99")}},
-                                             {QStringLiteral("556677"), {QStringLiteral("10086")}}}) == kStorageDone;
+                                             {QStringLiteral("556677"), {QStringLiteral("10086")}}}) == StorageResult::Done;
   if (!saved) return 1;
   const auto quiet = [](const QString&) {};
   bool shot = true;

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     list.Append(QStringLiteral("zhang.san@example.com"), QStringLiteral("demo-password-1"));
     list.Append(QStringLiteral("li.si@example.com"), QStringLiteral("demo-password-2"));
     list.Append(QStringLiteral("wang.wu@example.com"), QStringLiteral("demo-password-3"));
-    if (accounts.Save(list) != kStorageDone) return 1;
+    if (accounts.Save(list) != StorageResult::Done) return 1;
   }
 
   SystemClock runClock;

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   AccountStore accounts(location);
   AccountList list;
   for (const char* email : kAccounts) list.Append(QString::fromLatin1(email), QStringLiteral("sample-password"));
-  if (accounts.Save(list) != kStorageDone) return 1;
+  if (accounts.Save(list) != StorageResult::Done) return 1;
   HistoryStore history(data.path());
   PrepareHistory(history);
 

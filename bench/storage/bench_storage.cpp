@@ -55,13 +55,13 @@ int main() {
     seals.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     if (!sealed) return 1;
     timer.start();
-    const int saved = SaveAccounts(writer);
+    const StorageResult saved = SaveAccounts(writer);
     saves.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     timer.start();
-    const int loaded = LoadAccounts(reader);
+    const StorageResult loaded = LoadAccounts(reader);
     loads.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    if (saved != kStorageDone || loaded != kStorageDone || reader.Snapshot() != accounts) {
-      std::fprintf(stderr, "run %d: save %d load %d, list differs\n", run, saved, loaded);
+    if (saved != StorageResult::Done || loaded != StorageResult::Done || reader.Snapshot() != accounts) {
+      std::fprintf(stderr, "run %d: save %d load %d, list differs\n", run, static_cast<int>(saved), static_cast<int>(loaded));
       return 1;
     }
   }

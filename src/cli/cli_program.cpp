@@ -133,7 +133,7 @@ bool CliProgram::PrepareDataFolder() {
   if (demo_) {
     const StorageLocation location = StorageLocation::InFolder(dataFolder_, settings_);
     if (!demo_->FillFreshFolder(location) ||
-        (demo_->MadeFolder() && SaveRunSettings(location, DemoRunSettings(lists_)) != kStorageDone)) {
+        (demo_->MadeFolder() && SaveRunSettings(location, DemoRunSettings(lists_)) != StorageResult::Done)) {
       err_ << "vantuo-cli: the demo accounts could not be written\n";
       return false;
     }
@@ -222,7 +222,7 @@ int CliProgram::RunCheckSite() {
 
 int CliProgram::RunGame(const QStringList& command) {
   AccountStore accounts(StorageLocation::InFolder(dataFolder_, settings_));
-  if (accounts.Load() == kStorageFailed) {
+  if (accounts.Load() == StorageResult::Failed) {
     err_ << "vantuo-cli: the account list cannot be read\n";
     return 1;
   }

@@ -17,19 +17,17 @@ namespace {
 // A run that follows at once on the end of the one before waits this long
 // for that run's thread to be done.
 constexpr int kRelaunchMs = 20;
-constexpr int kInitialParkingHours = 6;
-constexpr int kInitialHouseHours = 1;
 
 }  // namespace
 
 RunOptions ServiceRunOptions(const GameRegistry& games, const RunSettings& saved, qsizetype accountCount) {
-  const auto cycleOf = [&](RunKind kind, const CycleSettings& cycle, int initialHours, int mostHours) {
+  const auto cycleOf = [&](RunKind kind, const CycleSettings& cycle, const CycleHours& hours) {
     return CycleOptions{QVector<bool>(accountCount, true), games.TickedNames(kind, cycle.options), cycle.loop,
-                        LoopHours(cycle.loopText, initialHours, mostHours)};
+                        LoopHours(cycle.loopText, hours)};
   };
   RunOptions options;
-  options.cycles[RunKind::Parking] = cycleOf(RunKind::Parking, saved.parking, kInitialParkingHours, kMostParkingHours);
-  options.cycles[RunKind::House] = cycleOf(RunKind::House, saved.house, kInitialHouseHours, kMostHouseHours);
+  options.cycles[RunKind::Parking] = cycleOf(RunKind::Parking, saved.parking, kParkingHours);
+  options.cycles[RunKind::House] = cycleOf(RunKind::House, saved.house, kHouseHours);
   return options;
 }
 
@@ -83,18 +81,18 @@ void CycleService::Start() {
 // One list's read at a run's start: true when the run may use what it holds.
 // A list that cannot be read, or that was read before and has gone, is
 // emptied and told once, when it turns so; a list that never was is empty.
-bool CycleService::ReadFresh(int status, const QString& path, ListState& state) {
+bool CycleService::ReadFresh(StorageResult status, const QString& path, ListState& state) {
   const ListState before = state;
-  if (status == kStorageDone) {
+  if (status == StorageResult::Done) {
     state = ListState::Read;
-  } else if (status == kStorageNoFile && before != ListState::Read && before != ListState::Trouble) {
+  } else if (status == StorageResult::NoFile && before != ListState::Read && before != ListState::Trouble) {
     state = ListState::Missing;
   } else {
     state = ListState::Trouble;
   }
   if (state == ListState::Trouble && before != ListState::Trouble) {
     const QString file = QFileInfo(path).fileName();
-    const QString reason = status == kStorageNoFile ? file + QStringLiteral(" 已不存在，本次不登录任何帐户")
+    const QString reason = status == StorageResult::NoFile ? file + QStringLiteral(" 已不存在，本次不登录任何帐户")
                                                     : file + QStringLiteral(" 无法读取，本次不登录任何帐户");
     Notify({NoticeEvent::ListUnreadable, QString(), std::nullopt, QDateTime::currentSecsSinceEpoch(), reason});
   }
@@ -108,11 +106,11 @@ bool CycleService::ReadFresh(int status, const QString& path, ListState& state) 
 void CycleService::ReadSavedState() {
   bool usable = true;
   RunSettings saved = BlankRunSettings(lists_);  // as the window's controls start
-  const int settingsStatus = LoadRunSettings(storage_, saved);
+  const StorageResult settingsStatus = LoadRunSettings(storage_, saved);
   usable = ReadFresh(settingsStatus, storage_.PathOf(kRunSettingsFileName), runSettingsState_) && usable;
-  if (settingsStatus == kStorageDone) {
+  if (settingsStatus == StorageResult::Done) {
     saved_ = saved;
-  } else if (settingsStatus == kStorageNoFile && runSettingsState_ == ListState::Missing) {
+  } else if (settingsStatus == StorageResult::NoFile && runSettingsState_ == ListState::Missing) {
     TickDefaults(lists_, saved);
     saved_ = saved;
   }

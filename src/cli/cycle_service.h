@@ -12,7 +12,7 @@
 #include "cli/console_host.h"
 #include "games/built_in_games.h"
 #include "history/history_store.h"
-#include "games/run_threads.h"
+#include "run/run_threads.h"
 #include "run/worker_pool.h"
 #include "schedule/scheduler.h"
 #include "schedule/ui_hand_over.h"
@@ -96,7 +96,7 @@ class CycleService final : private SchedulerOwner {
 
   enum class ListState { Unknown, Read, Missing, Trouble };
   void ReadSavedState();
-  bool ReadFresh(int status, const QString& path, ListState& state);
+  bool ReadFresh(StorageResult status, const QString& path, ListState& state);
   bool Launch(GameRunThread& run, RunKind kind);
   void Began(RunKind kind);
   void Arm(RunKind kind);

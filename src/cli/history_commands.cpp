@@ -133,7 +133,7 @@ int ShowStatus(const QStringList& arguments, const QString& dataFolder, const Se
                QTextStream& out, QTextStream& err, HistoryStore& store) {
   if (!arguments.isEmpty()) return Usage(err, QStringLiteral("status takes no arguments"));
   AccountStore accounts(StorageLocation::InFolder(dataFolder, settings));
-  if (accounts.Load() == kStorageFailed) {
+  if (accounts.Load() == StorageResult::Failed) {
     err << "vantuo-cli: the account list cannot be read\n";
     err.flush();
     return kHistoryFailed;

@@ -1,6 +1,7 @@
 #include "cli/run_arguments.h"
 
 #include "session/scraping.h"
+#include "storage/run_settings.h"
 
 namespace vantuo::cli {
 std::optional<QString> ParseOptionValues(const QStringList& arguments, const QStringList& optionNames,

@@ -78,7 +78,7 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   if (!SiteRootIsSet(setup.client.siteRoot, setup.err)) return kUsageError;
   {
     AccountStore accounts(StorageLocation::InFolder(setup.dataFolder, setup.settings));
-    if (accounts.Load() == kStorageFailed) {
+    if (accounts.Load() == StorageResult::Failed) {
       setup.err << "vantuo-cli: the account list cannot be read\n";
       return kFileError;
     }

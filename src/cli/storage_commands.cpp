@@ -55,14 +55,14 @@ class Command {
   // Loads a store; a missing file is an empty list.
   template <typename Store>
   bool Load(Store& store) {
-    if (store.Load() != kStorageFailed) return true;
+    if (store.Load() != StorageResult::Failed) return true;
     CannotRead(store.path());
     return false;
   }
 
   template <typename Store>
   int Save(Store& store) {
-    return store.Save() == kStorageDone ? kRan : CannotWrite(store.path());
+    return store.Save() == StorageResult::Done ? kRan : CannotWrite(store.path());
   }
 
  private:
@@ -214,20 +214,20 @@ int RunShield(Command& command) {
 // initial controls with the games' default ticks.
 bool LoadSettings(Command& command, const GameRegistry& games, RunSettings& settings) {
   settings = BlankRunSettings(games);
-  const int status = LoadRunSettings(command.location(), settings);
-  if (status == kStorageFailed) {
+  const StorageResult status = LoadRunSettings(command.location(), settings);
+  if (status == StorageResult::Failed) {
     command.CannotRead(command.location().PathOf(kRunSettingsFileName));
     return false;
   }
-  if (status != kStorageDone) TickDefaults(games, settings);
+  if (status != StorageResult::Done) TickDefaults(games, settings);
   return true;
 }
 
-bool IsHoursInRange(const QString& text, int maxHours) {
+bool IsHoursInRange(const QString& text, int most) {
   const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
   bool ok = false;
   const int hours = text.toInt(&ok, 10);
-  return digitsOnly && ok && hours >= 1 && hours <= maxHours;
+  return digitsOnly && ok && hours >= 1 && hours <= most;
 }
 
 // What the settings commands know of a cycle.
@@ -235,12 +235,11 @@ struct CycleKind {
   RunKind kind;
   const char* title;  // "parking", "house"
   const char* section;  // the saved file's section name
-  int initialHours;     // what the hours box starts with
-  int maxHours;
+  CycleHours hours;     // the hours box's range and first value
   CycleSettings RunSettings::* cycle;
 };
-const CycleKind kParkingCycle{RunKind::Parking, "parking", "autocar", 6, kMostParkingHours, &RunSettings::parking};
-const CycleKind kHouseCycle{RunKind::House, "house", "autohouse", 1, kMostHouseHours, &RunSettings::house};
+const CycleKind kParkingCycle{RunKind::Parking, "parking", "autocar", kParkingHours, &RunSettings::parking};
+const CycleKind kHouseCycle{RunKind::House, "house", "autohouse", kHouseHours, &RunSettings::house};
 
 // OPTIONS: option words or names separated by ",", or "0"/"1" per option (at
 // most one per option; none at all ticks none); LOOP "0" or "1"; HOURS a whole
@@ -262,8 +261,8 @@ std::optional<CycleSettings> ParseCycle(Command& command, const GameRegistry& ga
     }
     cycle.options = *parsed;
   }
-  if ((loop != Word("0") && loop != Word("1")) || !IsHoursInRange(hours, which.maxHours)) {
-    command.Refuse(QStringLiteral("输入有误！ LOOP is 0 or 1, HOURS a whole number from 1 to %1").arg(which.maxHours));
+  if ((loop != Word("0") && loop != Word("1")) || !IsHoursInRange(hours, which.hours.most)) {
+    command.Refuse(QStringLiteral("输入有误！ LOOP is 0 or 1, HOURS a whole number from 1 to %1").arg(which.hours.most));
     return std::nullopt;
   }
   cycle.loop = loop == Word("1");
@@ -277,7 +276,7 @@ int SetCycle(Command& command, const GameRegistry& games, const CycleKind& which
   RunSettings settings;
   if (!LoadSettings(command, games, settings)) return kStoreFailed;
   settings.*which.cycle = *cycle;
-  if (SaveRunSettings(command.location(), settings) != kStorageDone) {
+  if (SaveRunSettings(command.location(), settings) != StorageResult::Done) {
     return command.CannotWrite(command.location().PathOf(kRunSettingsFileName));
   }
   return kRan;
@@ -289,7 +288,7 @@ QString HoursInWords(int hours) {
 
 // A cycle in words: what `run` does with it, then each option with its tick.
 void ShowCycle(Command& command, const GameRegistry& games, const CycleKind& which, const CycleSettings& cycle) {
-  const int hours = LoopHours(cycle.loopText, which.initialHours, which.maxHours);
+  const int hours = LoopHours(cycle.loopText, which.hours);
   command.Print(QString::fromLatin1(which.title) +
                 (cycle.loop ? QStringLiteral(" cycle: loop on, vantuo-cli run plays it ") + HoursInWords(hours)
                             : QStringLiteral(" cycle: loop off, vantuo-cli run leaves it out (hours: %1)").arg(hours)));
@@ -305,7 +304,7 @@ void ShowCycle(Command& command, const GameRegistry& games, const CycleKind& whi
 
 void ShowCycleTsv(Command& command, const GameRegistry& games, const CycleKind& which, const CycleSettings& cycle) {
   command.Print(QStringList{QString::fromLatin1(which.title), cycle.loop ? Word("1") : Word("0"),
-                            QString::number(LoopHours(cycle.loopText, which.initialHours, which.maxHours)),
+                            QString::number(LoopHours(cycle.loopText, which.hours)),
                             TickedWords(games, which.kind, cycle.options),
                             QString::fromLatin1(which.section) + QLatin1Char(':') + SectionBody(cycle)}
                     .join(QLatin1Char('\t')));

@@ -34,7 +34,7 @@ bool DemoLaunch::FillFreshFolder(const StorageLocation& location) const {
   if (!freshFolder_) return true;
   AccountList list;
   for (const demo::DemoAccount& account : site_.Accounts()) list.Append(account.email, account.password);
-  return AccountStore(location).Save(list) == kStorageDone;
+  return AccountStore(location).Save(list) == StorageResult::Done;
 }
 
 void DemoLaunch::RemoveFreshFolder() {

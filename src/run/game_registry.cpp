@@ -43,9 +43,9 @@ QString GameRegistry::Fault() const {
                                      [&name](const OptionSpec* option) { return option->name == name; });
       if (!found) return QStringLiteral("option of the %1 table without a game: ").arg(RunKindName(kind)) + name;
     }
-    if (OptionCount(kind) > kMostOptionsOfKind) {
-      return QStringLiteral("more than %1 %2 options, from: ").arg(kMostOptionsOfKind).arg(RunKindName(kind)) +
-             Options(kind).at(kMostOptionsOfKind).name;
+    if (OptionCount(kind) > kOptionFlagCount) {
+      return QStringLiteral("more than %1 %2 options, from: ").arg(kOptionFlagCount).arg(RunKindName(kind)) +
+             Options(kind).at(kOptionFlagCount).name;
     }
   }
   for (const RunKind kind : kCycleKinds) {

@@ -5,6 +5,7 @@
 // positions and counts, the slots of a turn and the steps in them.
 
 #include "run/game_module.h"
+#include "storage/run_settings.h"
 
 #include <QSet>
 
@@ -21,7 +22,7 @@ class GameRegistry {
   // The first thing wrong with the registered games, as a text that names
   // the option or slot; empty when they fit the kinds' tables. Wrong are: an
   // option name declared twice, an option of a table no game declares, more
-  // than kMostOptionsOfKind options of a kind, a slot declared twice or
+  // than kOptionFlagCount options of a kind (the flags of a saved section), a slot declared twice or
   // placed after an unknown one, a step in an unknown slot.
   QString Fault() const;
 

@@ -52,9 +52,6 @@ struct RunKindTable {
   QStringList manualSlots;
 };
 const RunKindTable& TableOf(RunKind kind);
-// The most options a kind's list holds: the flag characters of its section
-// of the saved run settings.
-inline constexpr int kMostOptionsOfKind = 20;
 // Id of the game whose application every turn of the kind enters first;
 // empty when none.
 QString HomeGameOf(RunKind kind);

@@ -27,7 +27,7 @@ class AccountManager {
   // order; false (nothing changes) for the first row or no row.
   bool MakeMain(int row);
   // Writes "user.db" (see EditorFile); its status.
-  int Close() { return file_.Close(); }
+  StorageResult Close() { return file_.Close(); }
 
   QStringList Emails() const { return store_.Snapshot().emails; }
 

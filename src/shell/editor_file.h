@@ -23,26 +23,26 @@ class EditorFile {
 
   // Loads the file; the list to show, which is also the store's list now.
   List Load() {
-    const int status = store_.Load();
-    unreadable_ = status == kStorageFailed;
-    if (status != kStorageDone) store_.Replace(List{});  // a failed load leaves the old list in the store
+    const StorageResult status = store_.Load();
+    unreadable_ = status == StorageResult::Failed;
+    if (status != StorageResult::Done) store_.Replace(List{});  // a failed load leaves the old list in the store
     return store_.Snapshot();
   }
 
   // Replaces the store's list with list and writes it (except as above):
-  // kStorageDone when written or kept, else kStorageFailed.
-  int Close(List list) {
+  // StorageResult::Done when written or kept, else StorageResult::Failed.
+  StorageResult Close(List list) {
     if (KeepsUnreadableFile(list)) {
       store_.Replace(std::move(list));
-      return kStorageDone;
+      return StorageResult::Done;
     }
     return store_.Save(std::move(list));
   }
 
   // Writes the store's list as the dialog left it (the account manager edits
   // the store itself), except as above.
-  int Close() {
-    if (KeepsUnreadableFile(store_.Snapshot())) return kStorageDone;
+  StorageResult Close() {
+    if (KeepsUnreadableFile(store_.Snapshot())) return StorageResult::Done;
     return store_.Save();
   }
 

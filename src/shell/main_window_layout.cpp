@@ -8,6 +8,7 @@
 #include "shell/named_button.h"
 #include "shell/notice_line.h"
 #include "shell/stats_page.h"
+#include "storage/run_settings.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -76,12 +77,12 @@ QCheckBox* LoopBox(const QString& name, QWidget* page) {
   return box;
 }
 
-QSpinBox* HoursBox(int maximum, int initial, const QString& name, QWidget* parent) {
+QSpinBox* HoursBox(const CycleHours& hours, const QString& name, QWidget* parent) {
   auto* box = new QSpinBox(parent);
   box->setObjectName(name);
-  box->setRange(1, maximum);
-  box->setValue(initial);
-  box->setToolTip(QStringLiteral("范围：1~%1").arg(maximum));
+  box->setRange(1, hours.most);
+  box->setValue(hours.initial);
+  box->setToolTip(QStringLiteral("范围：1~%1").arg(hours.most));
   return box;
 }
 
@@ -170,7 +171,7 @@ QWidget* BuildParkingPage(const QStringList& optionCaptions, ParkingPageWidgets&
   parking.clbFn->setFixedWidth(120);
 
   parking.cbLoop = LoopBox(QStringLiteral("cbLoop"), page);
-  parking.seLoopTime = HoursBox(12, 6, QStringLiteral("seLoopTime"), page);
+  parking.seLoopTime = HoursBox(kParkingHours, QStringLiteral("seLoopTime"), page);
   parking.btnAuto = NamedButton(QStringLiteral("自动执行"), QStringLiteral("btnAuto"), page);
   parking.btnStop = NamedButton(QStringLiteral("停止"), QStringLiteral("btnStop"), page);
   parking.edtSlave = new QLineEdit(QStringLiteral("我的奴隶"), page);
@@ -202,7 +203,7 @@ QWidget* BuildHousePage(const QStringList& optionCaptions, HousePageWidgets& hou
   house.clbHouseFn->setContextMenuPolicy(Qt::CustomContextMenu);
 
   house.cbHouseLoop = LoopBox(QStringLiteral("cbHouseLoop"), page);
-  house.seHouseLoopTime = HoursBox(24, 1, QStringLiteral("seHouseLoopTime"), page);
+  house.seHouseLoopTime = HoursBox(kHouseHours, QStringLiteral("seHouseLoopTime"), page);
   house.btnHouseAuto = NamedButton(QStringLiteral("自动执行"), QStringLiteral("btnHouseAuto"), page);
   house.btnHouseStop = NamedButton(QStringLiteral("停止"), QStringLiteral("btnHouseStop"), page);
   house.btnSell = NamedButton(QStringLiteral("全部出售"), QStringLiteral("btnSell"), page);

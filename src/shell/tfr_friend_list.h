@@ -26,7 +26,7 @@ class CheckListBox;
 // the edited list when the editor closes.
 struct FriendListFile {
   std::function<FriendIdList()> load;
-  std::function<int(FriendIdList)> close;
+  std::function<StorageResult(FriendIdList)> close;
 };
 
 template <typename Store>

@@ -268,12 +268,12 @@ void TfrMain::SetAutoInstallApps(bool on) { options_->SetAutoInstallApps(on); }
 
 void TfrMain::LoadRunSettingsIntoControls() {
   RunSettings settings = options_->RunSettingsOfControls();
-  if (LoadRunSettings(services_.storage, settings) != kStorageDone) TickDefaults(lists_, settings);
+  if (LoadRunSettings(services_.storage, settings) != StorageResult::Done) TickDefaults(lists_, settings);
   options_->ApplyRunSettings(settings);
 }
 
 void TfrMain::SaveRunSettingsCommand() {
-  if (SaveRunSettings(services_.storage, options_->RunSettingsOfControls()) != kStorageDone) {
+  if (SaveRunSettings(services_.storage, options_->RunSettingsOfControls()) != StorageResult::Done) {
     services_.showWarning(QStringLiteral("保存失败！"));
   }
 }

@@ -129,29 +129,29 @@ void RemoveLeftovers(const LockedFolder& folder, const QString& fileName) {
 }
 #endif
 
-int CommitAtomically(const QString& path, const QByteArray& bytes) {
+StorageResult CommitAtomically(const QString& path, const QByteArray& bytes) {
   // QSaveFile writes through a symbolic link to the file it names, and would
   // take the place of a directory's contents or wait on a FIFO: only a
   // regular file, or none, is replaced.
-  if (LookAtDataFile(path).kind == DataFileKind::NotRegular) return kStorageFailed;
+  if (LookAtDataFile(path).kind == DataFileKind::NotRegular) return StorageResult::Failed;
 #ifdef Q_OS_UNIX
   const QFileInfo target(path);
   const LockedFolder folder(target.absolutePath());
   RemoveLeftovers(folder, target.fileName());
 #endif
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return kStorageFailed;
+  if (!file.open(QIODevice::WriteOnly)) return StorageResult::Failed;
   // The new file would take over the modes of the one it replaces; a list
   // file is owner-only whatever the old one was.
   const bool ownerOnly = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (!ownerOnly || !CompletelyWritten(file, bytes)) {
     file.cancelWriting();
-    return kStorageFailed;
+    return StorageResult::Failed;
   }
   // A link put in the file's place while it was written was followed by the
   // rename of a QSaveFile that resolved it first; the save is then no save.
   const bool committed = file.commit();
-  return committed && LookAtDataFile(path).kind == DataFileKind::Regular ? kStorageDone : kStorageFailed;
+  return committed && LookAtDataFile(path).kind == DataFileKind::Regular ? StorageResult::Done : StorageResult::Failed;
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ QVector<quint32> RandomHeader(const ContainerLayout& layout) {
 
 ContainerText ReadContainerFile(const QString& path, const ContainerLayout& layout, quint32 delta) {
   DataFileOpening opening = OpenDataFile(path, DataFileAccess::Read);
-  if (opening.result == DataFileOpen::Missing) return {kStorageNoFile, {}};
+  if (opening.result == DataFileOpen::Missing) return {StorageResult::NoFile, {}};
   if (opening.result != DataFileOpen::Opened) return {};
   QFile file;
   if (!file.open(opening.handle.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
@@ -215,12 +215,12 @@ ContainerText ReadContainerFile(const QString& path, const ContainerLayout& layo
   if (file.error() != QFileDevice::NoError) return {};
   std::optional<QString> text = OpenContainer(bytes, layout, delta);
   if (!text) return {};
-  return {kStorageDone, std::move(*text)};
+  return {StorageResult::Done, std::move(*text)};
 }
 
-int WriteContainerFile(const QString& path, const ContainerLayout& layout, quint32 delta, const QString& text) {
+StorageResult WriteContainerFile(const QString& path, const ContainerLayout& layout, quint32 delta, const QString& text) {
   const std::optional<QByteArray> bytes = SealContainer(text, layout, delta, RandomHeader(layout));
-  if (!bytes) return kStorageFailed;
+  if (!bytes) return StorageResult::Failed;
   return CommitAtomically(path, *bytes);
 }
 

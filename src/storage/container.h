@@ -13,10 +13,13 @@ namespace vantuo {
 
 class Settings;
 
-// Status numbers of the load and save operations; callers compare with kStorageDone.
-inline constexpr int kStorageFailed = 0;
-inline constexpr int kStorageNoFile = 1;  // load only
-inline constexpr int kStorageDone = 3;
+// What a load or a save of a stored file did. The numbers are the original
+// program's status numbers, kept for whoever logs or compares them.
+enum class StorageResult {
+  Failed = 0,
+  NoFile = 1,  // load only: there is no file, which is an empty list
+  Done = 3,
+};
 
 // Where the stored files live and the cipher constant they are written under.
 struct StorageLocation {
@@ -63,12 +66,12 @@ std::optional<QByteArray> SealContainer(const QString& text, const ContainerLayo
 QVector<quint32> RandomHeader(const ContainerLayout& layout);
 
 struct ContainerText {
-  int status = kStorageFailed;
+  StorageResult status = StorageResult::Failed;
   QString text;
 };
 
-// Reads a container file: kStorageNoFile when nothing is at the path,
-// kStorageFailed when it cannot be read as a container.
+// Reads a container file: StorageResult::NoFile when nothing is at the path,
+// StorageResult::Failed when it cannot be read as a container.
 ContainerText ReadContainerFile(const QString& path, const ContainerLayout& layout, quint32 delta);
 
 // Writes a container file with a fresh header through a temporary file in the
@@ -76,6 +79,6 @@ ContainerText ReadContainerFile(const QString& path, const ContainerLayout& layo
 // keeps the old file as it was. The file is left readable by its owner only,
 // also when the old one was not. The temporary files that killed saves of the
 // same file left behind are removed first.
-int WriteContainerFile(const QString& path, const ContainerLayout& layout, quint32 delta, const QString& text);
+StorageResult WriteContainerFile(const QString& path, const ContainerLayout& layout, quint32 delta, const QString& text);
 
 }  // namespace vantuo

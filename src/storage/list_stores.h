@@ -66,27 +66,27 @@ class ListStore {
   ListStore(const ListStore&) = delete;
   ListStore& operator=(const ListStore&) = delete;
 
-  // kStorageDone and the list replaced, or kStorageNoFile / kStorageFailed and
+  // StorageResult::Done and the list replaced, or StorageResult::NoFile / StorageResult::Failed and
   // the list as it was.
-  int Load() {
+  StorageResult Load() {
     std::lock_guard guard(lock_);
     try {
       const ContainerText read = ReadContainerFile(path(), kListFileLayout, location_.delta);
-      if (read.status == kStorageDone) list_ = Format::Parse(read.text);
+      if (read.status == StorageResult::Done) list_ = Format::Parse(read.text);
       return read.status;
     } catch (const std::exception&) {  // out of memory: a failed load like any other
-      return kStorageFailed;
+      return StorageResult::Failed;
     }
   }
 
-  // Writes the list; kStorageDone, or kStorageFailed with the old file unchanged.
-  int Save() {
+  // Writes the list; StorageResult::Done, or StorageResult::Failed with the old file unchanged.
+  StorageResult Save() {
     std::lock_guard guard(lock_);
     return WriteLocked();
   }
 
   // Replaces the list and writes it under one hold of the lock (an editor closing).
-  int Save(List list) {
+  StorageResult Save(List list) {
     std::lock_guard guard(lock_);
     list_ = std::move(list);
     return WriteLocked();
@@ -112,11 +112,11 @@ class ListStore {
   QString path() const { return location_.PathOf(Format::FileName()); }
 
  private:
-  int WriteLocked() const {
+  StorageResult WriteLocked() const {
     try {
       return WriteContainerFile(path(), kListFileLayout, location_.delta, Format::Records(list_));
     } catch (const std::exception&) {
-      return kStorageFailed;
+      return StorageResult::Failed;
     }
   }
 
@@ -163,15 +163,15 @@ inline QString FirstRefusedDataFile(const QString& folder) {
 }
 
 // The load and save operations by their usual names.
-inline int LoadAccounts(AccountStore& store) { return store.Load(); }
-inline int SaveAccounts(AccountStore& store) { return store.Save(); }
-inline int LoadSlaveWhitelist(SlaveWhitelistStore& store) { return store.Load(); }
-inline int SaveSlaveWhitelist(SlaveWhitelistStore& store) { return store.Save(); }
-inline int LoadBitePriorityList(BitePriorityStore& store) { return store.Load(); }
-inline int SaveBitePriorityList(BitePriorityStore& store) { return store.Save(); }
-inline int LoadBiteRestList(BiteRestStore& store) { return store.Load(); }
-inline int SaveBiteRestList(BiteRestStore& store) { return store.Save(); }
-inline int LoadBiteShieldGroups(BiteShieldStore& store) { return store.Load(); }
-inline int SaveBiteShieldGroups(BiteShieldStore& store) { return store.Save(); }
+inline StorageResult LoadAccounts(AccountStore& store) { return store.Load(); }
+inline StorageResult SaveAccounts(AccountStore& store) { return store.Save(); }
+inline StorageResult LoadSlaveWhitelist(SlaveWhitelistStore& store) { return store.Load(); }
+inline StorageResult SaveSlaveWhitelist(SlaveWhitelistStore& store) { return store.Save(); }
+inline StorageResult LoadBitePriorityList(BitePriorityStore& store) { return store.Load(); }
+inline StorageResult SaveBitePriorityList(BitePriorityStore& store) { return store.Save(); }
+inline StorageResult LoadBiteRestList(BiteRestStore& store) { return store.Load(); }
+inline StorageResult SaveBiteRestList(BiteRestStore& store) { return store.Save(); }
+inline StorageResult LoadBiteShieldGroups(BiteShieldStore& store) { return store.Load(); }
+inline StorageResult SaveBiteShieldGroups(BiteShieldStore& store) { return store.Save(); }
 
 }  // namespace vantuo

@@ -1,6 +1,6 @@
 #include "storage/run_settings.h"
 
-#include "session/scraping.h"
+#include "platform/text_markers.h"
 
 #include <algorithm>
 #include <exception>
@@ -36,39 +36,39 @@ void ApplySectionBody(const QString& body, CycleSettings& cycle) {
   cycle.loopText = body.mid(kOptionFlagCount + 1);
 }
 
-int LoopHours(const QString& loopText, int initial, int most) {
+int LoopHours(const QString& loopText, const CycleHours& range) {
   bool isNumber = false;
   const int hours = loopText.trimmed().toInt(&isNumber);
-  return isNumber ? std::clamp(hours, 1, most) : initial;
+  return isNumber ? std::clamp(hours, 1, range.most) : range.initial;
 }
 
-int SaveRunSettings(const StorageLocation& location, const RunSettings& settings) {
+StorageResult SaveRunSettings(const StorageLocation& location, const RunSettings& settings) {
   if (settings.parking.options.size() > kOptionFlagCount || settings.house.options.size() > kOptionFlagCount) {
-    return kStorageFailed;
+    return StorageResult::Failed;
   }
   try {
     const QString text = kParkingSection + SectionBody(settings.parking) + kSectionEnd + kHouseSection +
                          SectionBody(settings.house) + kSectionEnd;
     return WriteContainerFile(location.PathOf(kRunSettingsFileName), kRunSettingsLayout, location.delta, text);
   } catch (const std::exception&) {
-    return kStorageFailed;
+    return StorageResult::Failed;
   }
 }
 
-int LoadRunSettings(const StorageLocation& location, RunSettings& settings) {
+StorageResult LoadRunSettings(const StorageLocation& location, RunSettings& settings) {
   try {
     const ContainerText read =
         ReadContainerFile(location.PathOf(kRunSettingsFileName), kRunSettingsLayout, location.delta);
-    if (read.status != kStorageDone) return read.status;
+    if (read.status != StorageResult::Done) return read.status;
     const QString parking = SectionOf(read.text, kParkingSection);
-    if (parking.isEmpty()) return kStorageFailed;
+    if (parking.isEmpty()) return StorageResult::Failed;
     ApplySectionBody(parking, settings.parking);
     const QString house = SectionOf(read.text, kHouseSection);
-    if (house.isEmpty()) return kStorageFailed;
+    if (house.isEmpty()) return StorageResult::Failed;
     ApplySectionBody(house, settings.house);
-    return kStorageDone;
+    return StorageResult::Done;
   } catch (const std::exception&) {
-    return kStorageFailed;
+    return StorageResult::Failed;
   }
 }
 

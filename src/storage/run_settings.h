@@ -20,11 +20,20 @@ struct CycleSettings {
   friend bool operator==(const CycleSettings&, const CycleSettings&) = default;
 };
 
+// The range and first value of a cycle's hours box (seLoopTime,
+// seHouseLoopTime); the window, the CLI and the saved settings read them here.
+struct CycleHours {
+  int initial;
+  int most;  // the least is 1
+};
+inline constexpr CycleHours kParkingHours{6, 12};
+inline constexpr CycleHours kHouseHours{1, 24};
+
 // Initially as the main window's controls start, with option lists still to
 // be sized: both cycles on, 6 hours of parking and 1 hour of house cycle.
 struct RunSettings {
-  CycleSettings parking{{}, true, QStringLiteral("6")};
-  CycleSettings house{{}, true, QStringLiteral("1")};
+  CycleSettings parking{{}, true, QString::number(kParkingHours.initial)};
+  CycleSettings house{{}, true, QString::number(kHouseHours.initial)};
   friend bool operator==(const RunSettings&, const RunSettings&) = default;
 };
 
@@ -40,16 +49,14 @@ void ApplySectionBody(const QString& body, CycleSettings& cycle);
 
 // The hours a cycle's hours box shows for its saved text: a whole number kept
 // within 1..most, else the box's initial value.
-inline constexpr int kMostParkingHours = 12;
-inline constexpr int kMostHouseHours = 24;
-int LoopHours(const QString& loopText, int initial, int most);
+int LoopHours(const QString& loopText, const CycleHours& hours);
 
-// kStorageDone or kStorageFailed (also for more than 20 options in a list).
-int SaveRunSettings(const StorageLocation& location, const RunSettings& settings);
+// StorageResult::Done or StorageResult::Failed (also for more than 20 options in a list).
+StorageResult SaveRunSettings(const StorageLocation& location, const RunSettings& settings);
 
-// kStorageDone, kStorageNoFile or kStorageFailed. Applies the parking section
+// StorageResult::Done, StorageResult::NoFile or StorageResult::Failed. Applies the parking section
 // and then the house section; a missing or empty section fails the load there,
 // keeping what was applied before it.
-int LoadRunSettings(const StorageLocation& location, RunSettings& settings);
+StorageResult LoadRunSettings(const StorageLocation& location, RunSettings& settings);
 
 }  // namespace vantuo

@@ -122,9 +122,9 @@ class DemoBiteRun {
   // The lists as the editors save them: in their files, which the pass loads.
   void SaveLists(const QStringList& priority, const QStringList& restFirst, const BiteShieldGroups& shields = {}) {
     ListStores editor(StorageLocation::InFolder(folder_.path(), settings));
-    ASSERT_EQ(editor.bitePriority.Save(priority), kStorageDone);
-    ASSERT_EQ(editor.biteRest.Save(restFirst), kStorageDone);
-    ASSERT_EQ(editor.biteShield.Save(shields), kStorageDone);
+    ASSERT_EQ(editor.bitePriority.Save(priority), StorageResult::Done);
+    ASSERT_EQ(editor.biteRest.Save(restFirst), StorageResult::Done);
+    ASSERT_EQ(editor.biteShield.Save(shields), StorageResult::Done);
   }
 
   // Account i alone is ticked; the house options ticked as given.

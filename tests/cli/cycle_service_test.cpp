@@ -57,7 +57,7 @@ class ServiceRig {
     AccountList list;
     for (const demo::DemoAccount& account : site_.Accounts()) list.Append(account.email, account.password);
     AccountStore store(Location());
-    saved_ = store.Save(list) == kStorageDone;
+    saved_ = store.Save(list) == StorageResult::Done;
   }
 
   bool ready() const { return started_ && saved_; }
@@ -72,7 +72,7 @@ class ServiceRig {
                      run.parking);
     ApplySectionBody(house.leftJustified(20, QLatin1Char('0')) + (houseLoop ? QStringLiteral("11") : QStringLiteral("01")),
                      run.house);
-    ASSERT_EQ(SaveRunSettings(Location(), run), kStorageDone);
+    ASSERT_EQ(SaveRunSettings(Location(), run), StorageResult::Done);
   }
 
   // Every account lives in the landlord's house since minutes[i] minutes.

@@ -39,11 +39,11 @@ class FolderLockTest : public ::testing::Test {
     const StorageLocation location{data_.path(), kDefaultTeaDelta};
     AccountList accounts;
     for (const demo::DemoAccount& account : site_.Accounts()) accounts.Append(account.email, account.password);
-    ASSERT_EQ(AccountStore(location).Save(accounts), kStorageDone);
+    ASSERT_EQ(AccountStore(location).Save(accounts), StorageResult::Done);
     RunSettings run;
     ApplySectionBody(S("1").leftJustified(20, QLatin1Char('0')) + S("11"), run.parking);  // park, every hour
     ApplySectionBody(S("0").leftJustified(20, QLatin1Char('0')) + S("01"), run.house);    // house off
-    ASSERT_EQ(SaveRunSettings(location, run), kStorageDone);
+    ASSERT_EQ(SaveRunSettings(location, run), StorageResult::Done);
   }
   void TearDown() override {
     if (holder_.state() != QProcess::NotRunning) {

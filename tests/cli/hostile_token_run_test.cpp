@@ -86,7 +86,7 @@ TEST(HostileTokenRun, DeepTokenScriptsNeitherCrashNorStopTheRun) {
   AccountStore accounts(StorageLocation{data.path(), kDefaultTeaDelta});
   AccountList list;
   for (const char* email : {"sum@x.y", "nest@x.y", "last@x.y"}) list.Append(QString::fromLatin1(email), QStringLiteral("pw"));
-  ASSERT_EQ(accounts.Save(list), kStorageDone);
+  ASSERT_EQ(accounts.Save(list), StorageResult::Done);
 
   QProcess cli;
   cli.start(QStringLiteral(VANTUO_CLI_PROGRAM),

@@ -113,8 +113,8 @@ class PlantedFiles : public ::testing::Test {
     const demo::DemoAccount first = site_.Accounts().value(0);
     accounts.Append(first.email, first.password);
     AccountStore store(location);
-    ASSERT_EQ(store.Save(accounts), kStorageDone);
-    ASSERT_EQ(SaveRunSettings(location, RunSettings{}), kStorageDone);
+    ASSERT_EQ(store.Save(accounts), StorageResult::Done);
+    ASSERT_EQ(SaveRunSettings(location, RunSettings{}), StorageResult::Done);
   }
 
   QString File(const QString& name) const { return QDir(data_.path()).filePath(name); }
@@ -189,7 +189,7 @@ TEST_F(PlantedFiles, RunWithAFifoForTodaysLogStillStopsOnSigterm) {
   RunSettings loops = BlankRunSettings(BuiltInGames({cycle}));
   loops.parking.options[0] = true;
   loops.house.loop = false;
-  ASSERT_EQ(SaveRunSettings({data_.path(), kDefaultTeaDelta}, loops), kStorageDone);
+  ASSERT_EQ(SaveRunSettings({data_.path(), kDefaultTeaDelta}, loops), StorageResult::Done);
 
   QProcess cli;
   cli.start(QStringLiteral(VANTUO_CLI_PROGRAM), Arguments({S("run")}));

@@ -40,13 +40,13 @@ class DataFolder {
   DataFolder(const AccountList& accounts, const QString& parking, const QString& house, bool loops = true) {
     const StorageLocation location{data_.path(), kDefaultTeaDelta};
     AccountStore store(location);
-    ready_ = store.Save(accounts) == kStorageDone;
+    ready_ = store.Save(accounts) == StorageResult::Done;
     HouseCycleState cycle;
     RunSettings run = BlankRunSettings(BuiltInGames({cycle}));
     const QString loop = loops ? S("11") : S("01");
     ApplySectionBody(parking.leftJustified(20, QLatin1Char('0')) + loop, run.parking);
     ApplySectionBody(house.leftJustified(20, QLatin1Char('0')) + loop, run.house);
-    ready_ = ready_ && SaveRunSettings(location, run) == kStorageDone;
+    ready_ = ready_ && SaveRunSettings(location, run) == StorageResult::Done;
   }
   bool ready() const { return ready_; }
   QString path() const { return data_.path(); }

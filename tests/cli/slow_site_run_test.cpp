@@ -71,7 +71,7 @@ TEST(SlowSiteRun, ATrickledLogInFailsWithinTheRequestTimeOutAndTheNextAccountFol
   AccountList list;
   list.Append(QStringLiteral("slow@x.y"), QStringLiteral("pw"));
   list.Append(QStringLiteral("fast@x.y"), QStringLiteral("pw"));
-  ASSERT_EQ(accounts.Save(list), kStorageDone);
+  ASSERT_EQ(accounts.Save(list), StorageResult::Done);
 
   QProcess cli;
   cli.start(QStringLiteral(VANTUO_CLI_PROGRAM),

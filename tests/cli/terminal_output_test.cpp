@@ -51,7 +51,7 @@ TEST(TerminalOutput, NeitherOutputFormatNorTheLogFileShowsAStoredPasswordThePage
   AccountList accounts;
   accounts.Append(kEmail, QString::fromStdString(kPassword));
   AccountStore store({data.path(), kDefaultTeaDelta});
-  ASSERT_EQ(store.Save(accounts), kStorageDone);
+  ASSERT_EQ(store.Save(accounts), StorageResult::Done);
 
   for (const char* format : {"text", "tsv"}) {
     SCOPED_TRACE(format);
@@ -81,7 +81,7 @@ TEST(TerminalOutput, QtsOwnMessagesStayOffStandardError) {
   QTemporaryDir data;
   AccountList accounts;
   accounts.Append(kEmail, QString::fromStdString(kPassword));
-  ASSERT_EQ(AccountStore({data.path(), kDefaultTeaDelta}).Save(accounts), kStorageDone);
+  ASSERT_EQ(AccountStore({data.path(), kDefaultTeaDelta}).Save(accounts), StorageResult::Done);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(S("QT_DEBUG_PLUGINS"), S("1"));
   environment.insert(S("QT_LOGGING_RULES"), S("*.debug=true"));

@@ -47,7 +47,7 @@ DemoParkingRig& CliSetupRig::StartSite() {
 
 bool CliSetupRig::StoreSiteAccounts() {
   AccountStore store(StorageLocation::InFolder(folder(), Settings()));
-  return site_ && store.Save(site_->SiteAccounts()) == kStorageDone;
+  return site_ && store.Save(site_->SiteAccounts()) == StorageResult::Done;
 }
 
 AccountList CliSetupRig::Stored() const {

@@ -32,7 +32,7 @@ TEST(DemoLaunch, AFreshFolderHoldsTheDemoAccountsUnderTheFoldersCipherConstant) 
   const StorageLocation location = StorageLocation::InFolder(demo.dataDir(), settings);
   ASSERT_TRUE(demo.FillFreshFolder(location));
   AccountStore accounts(location);
-  ASSERT_EQ(accounts.Load(), kStorageDone);
+  ASSERT_EQ(accounts.Load(), StorageResult::Done);
   EXPECT_EQ(accounts.Snapshot().emails, DemoEmails(demo));
   EXPECT_EQ(accounts.Snapshot().count(), DemoLaunch::kAccounts);
 

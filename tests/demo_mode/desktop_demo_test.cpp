@@ -68,7 +68,7 @@ TEST(DesktopDemo, TheWindowPlaysOnTheDemoSiteInAFreshFolder) {
   client.siteRoot = root;
   EXPECT_TRUE(CheckSiteReachable(client));
   AccountStore accounts(StorageLocation::InFolder(folder, Settings()));
-  ASSERT_EQ(accounts.Load(), kStorageDone);
+  ASSERT_EQ(accounts.Load(), StorageResult::Done);
   DemoLaunch sameSeed;
   ASSERT_TRUE(sameSeed.Start(QString()));
   QStringList demoEmails;
@@ -92,7 +92,7 @@ TEST(DesktopDemo, TheWindowBesideARunIsRefusedBeforeAnyRequest) {
   ASSERT_TRUE(played.FillFreshFolder(location));
   RunSettings cycles;
   ApplySectionBody(QStringLiteral("1").leftJustified(20, QLatin1Char('0')) + QStringLiteral("11"), cycles.parking);
-  ASSERT_EQ(SaveRunSettings(location, cycles), kStorageDone);
+  ASSERT_EQ(SaveRunSettings(location, cycles), StorageResult::Done);
   demo::DemoSite windowSite(demo::DemoOptions{.seed = 3, .accountCount = 2});
   ASSERT_TRUE(windowSite.Start());
 

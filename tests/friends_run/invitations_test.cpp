@@ -3,7 +3,7 @@
 #include "friends_run/friends_rig.h"
 #include "games/friends/friend_invitations.h"
 #include "games/friends/friends_module.h"
-#include "games/run_threads.h"
+#include "run/run_threads.h"
 
 #include <gtest/gtest.h>
 

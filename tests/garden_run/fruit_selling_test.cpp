@@ -2,7 +2,7 @@
 
 #include "garden_run/garden_rig.h"
 #include "games/garden/garden_module.h"
-#include "games/run_threads.h"
+#include "run/run_threads.h"
 #include "run/game_run.h"
 
 #include <gtest/gtest.h>

@@ -63,7 +63,7 @@ class CliRig {
     if (wrongPassword == kEveryPasswordWrong) {
       for (QString& password : list.passwords) password = kWrongPassword;
     }
-    saved_ = store.Save(list) == kStorageDone;
+    saved_ = store.Save(list) == StorageResult::Done;
   }
 
   bool ready() const { return started_ && saved_; }
@@ -93,7 +93,7 @@ class CliRig {
     RunSettings run;
     ApplySectionBody(QStringLiteral("1").leftJustified(20, QLatin1Char('0')) + QStringLiteral("11"), run.parking);
     ApplySectionBody(QStringLiteral("0").leftJustified(20, QLatin1Char('0')) + QStringLiteral("01"), run.house);
-    return SaveRunSettings(StorageLocation::InFolder(folder_.path(), Settings()), run) == kStorageDone;
+    return SaveRunSettings(StorageLocation::InFolder(folder_.path(), Settings()), run) == StorageResult::Done;
   }
 
   QStringList AllPasswords() const { return list.passwords + QStringList{kWrongPassword}; }

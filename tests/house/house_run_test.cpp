@@ -1,6 +1,6 @@
 #include "games/house/house_module.h"
 #include "support/game_runs.h"
-#include "games/run_threads.h"
+#include "run/run_threads.h"
 #include "house/house_harness.h"
 #include "support/option_names.h"
 

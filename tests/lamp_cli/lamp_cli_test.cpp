@@ -114,7 +114,7 @@ TEST_F(LampCli, RunOnceReadsTheLampsSavedTicks) {
   vantuo::AccountList accounts;
   accounts.Append(site.Accounts().front().email, site.Accounts().front().password);
   ASSERT_EQ(vantuo::AccountStore(vantuo::StorageLocation{data_.path(), vantuo::kDefaultTeaDelta}).Save(accounts),
-            vantuo::kStorageDone);
+            vantuo::StorageResult::Done);
   ASSERT_EQ(RunLampCli(InFolder({S("settings"), S("set-parking"), S("00000001"), S("1"), S("6")})).exitCode, 0);
   ASSERT_EQ(RunLampCli(InFolder({S("settings"), S("set-house"), S("001000000000001"), S("1"), S("1")})).exitCode, 0);
 

@@ -1,6 +1,6 @@
 #include "games/parking/parking_module.h"
 #include "support/game_runs.h"
-#include "games/run_threads.h"
+#include "run/run_threads.h"
 #include "parking/parking_harness.h"
 #include "support/option_names.h"
 

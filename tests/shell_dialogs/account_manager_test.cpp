@@ -39,7 +39,7 @@ class AccountManagerTest : public DialogTest {
   }
   AccountList SavedAccounts() const {
     AccountStore fresh(location);
-    EXPECT_EQ(fresh.Load(), kStorageDone);
+    EXPECT_EQ(fresh.Load(), StorageResult::Done);
     return fresh.Snapshot();
   }
   // The e-mails of the window's three lists, each with its ticks.

@@ -56,7 +56,7 @@ QStringList DialogTest::ShownMessages() const {
 void DialogTest::SaveAccounts(const QStringList& emails) {
   AccountList accounts;
   for (const QString& email : emails) accounts.Append(email, QStringLiteral("pw-") + email);
-  ASSERT_EQ(AccountStore(location).Save(accounts), kStorageDone);
+  ASSERT_EQ(AccountStore(location).Save(accounts), StorageResult::Done);
 }
 
 QByteArray DialogTest::ReadBytes(const QString& path) {

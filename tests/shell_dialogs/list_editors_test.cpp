@@ -58,7 +58,7 @@ class ListEditorTest : public DialogTest {
 
   FriendIdList SavedSlaves() const {
     SlaveWhitelistStore fresh(location);
-    EXPECT_EQ(fresh.Load(), kStorageDone);
+    EXPECT_EQ(fresh.Load(), StorageResult::Done);
     return fresh.Snapshot();
   }
 
@@ -145,7 +145,7 @@ TEST_F(ListEditorTest, PastedLettersAreRefusedByTheAddButton) {
 // One editor, one add after the other; the duplicate test comes first and
 // compares the text as typed.
 TEST_F(ListEditorTest, AddingKeepsTheIdAsTypedAndAnswersDuplicatesFirst) {
-  ASSERT_EQ(stores.slaveWhitelist.Save(FriendIdList{QStringLiteral("x1")}), kStorageDone);
+  ASSERT_EQ(stores.slaveWhitelist.Save(FriendIdList{QStringLiteral("x1")}), StorageResult::Done);
   TfrFriendList& editor = OpenSlaveEditor();
   const struct {
     QString typed;
@@ -195,7 +195,7 @@ TEST_F(ListEditorTest, MovingTakesTheCheckMarkAlong) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(stores.slaveWhitelist.Save(FriendIdList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}),
-              kStorageDone);
+              StorageResult::Done);
     TfrFriendList& editor = OpenSlaveEditor();
     auto* list = Child<CheckListBox>(editor, "clbUid");
     list->SetChecked(0, true);
@@ -213,7 +213,7 @@ TEST_F(ListEditorTest, MovingTakesTheCheckMarkAlong) {
 TEST_F(ListEditorTest, DeletingRemovesTheCheckedOnesAndClosingSavesThem) {
   ASSERT_EQ(stores.slaveWhitelist.Save(FriendIdList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                                     QStringLiteral("4")}),
-            kStorageDone);
+            StorageResult::Done);
   TfrFriendList& editor = OpenSlaveEditor();
   auto* list = Child<CheckListBox>(editor, "clbUid");
   list->SetChecked(0, true);
@@ -226,7 +226,7 @@ TEST_F(ListEditorTest, DeletingRemovesTheCheckedOnesAndClosingSavesThem) {
   EXPECT_EQ(SavedSlaves(), FriendIdList{QStringLiteral("2")});
 
   // Each showing starts from the file, also one written by someone else.
-  ASSERT_EQ(SlaveWhitelistStore(location).Save(FriendIdList{QStringLiteral("9")}), kStorageDone);
+  ASSERT_EQ(SlaveWhitelistStore(location).Save(FriendIdList{QStringLiteral("9")}), StorageResult::Done);
   OpenSlaveEditor();
   EXPECT_EQ(editor.Ids(), FriendIdList{QStringLiteral("9")});
 }
@@ -254,8 +254,8 @@ TEST_F(ListEditorTest, TheThreeFlatEditorsWriteTheirOwnFiles) {
   EXPECT_EQ(SavedSlaves(), FriendIdList{QStringLiteral("101")});
   BitePriorityStore priority(location);
   BiteRestStore rest(location);
-  ASSERT_EQ(priority.Load(), kStorageDone);
-  ASSERT_EQ(rest.Load(), kStorageDone);
+  ASSERT_EQ(priority.Load(), StorageResult::Done);
+  ASSERT_EQ(rest.Load(), StorageResult::Done);
   EXPECT_EQ(priority.Snapshot(), FriendIdList{QStringLiteral("102")});
   EXPECT_EQ(rest.Snapshot(), FriendIdList{QStringLiteral("103")});
 }
@@ -398,10 +398,10 @@ TEST_F(ListEditorTest, AnUnreadableFileOpensEmptyAndSurvivesAClosingWithoutChang
   otherDelta.Set(keys::kStorageDelta, QStringLiteral("0x12345678"));
   ASSERT_EQ(SlaveWhitelistStore(StorageLocation::InFolder(folder.path(), otherDelta))
                 .Save(FriendIdList{QStringLiteral("7")}),
-            kStorageDone);
+            StorageResult::Done);
   const QByteArray unreadable = ReadBytes(FilePath("Slave.db"));
   ASSERT_FALSE(unreadable.isEmpty());
-  ASSERT_EQ(stores.slaveWhitelist.Save(FriendIdList{QStringLiteral("5")}) , kStorageDone);  // the store's old list
+  ASSERT_EQ(stores.slaveWhitelist.Save(FriendIdList{QStringLiteral("5")}) , StorageResult::Done);  // the store's old list
   WriteBytes(FilePath("Slave.db"), unreadable);
 
   TfrFriendList& editor = OpenSlaveEditor();
@@ -429,7 +429,7 @@ TEST_F(ListEditorTest, AnUnreadableFileOpensEmptyAndSurvivesAClosingWithoutChang
 }
 
 TEST_F(ListEditorTest, TheProtectionTreeAnswersItsThreeMessages) {
-  ASSERT_EQ(stores.biteShield.Save(BiteShieldGroups{{QStringLiteral("1"), {QStringLiteral("2")}}}), kStorageDone);
+  ASSERT_EQ(stores.biteShield.Save(BiteShieldGroups{{QStringLiteral("1"), {QStringLiteral("2")}}}), StorageResult::Done);
   TfrBite1& editor = OpenShieldEditor();
   auto* tree = Child<QTreeWidget>(editor, "tvShield");
   const auto select = [tree](int top, int child) {
@@ -470,7 +470,7 @@ TEST_F(ListEditorTest, TheProtectionTreeAnswersItsThreeMessages) {
   for (int top = 0; top < tree->topLevelItemCount(); ++top) EXPECT_TRUE(tree->topLevelItem(top)->isExpanded());
   editor.close();
   BiteShieldStore saved(location);
-  ASSERT_EQ(saved.Load(), kStorageDone);
+  ASSERT_EQ(saved.Load(), StorageResult::Done);
   EXPECT_EQ(saved.Snapshot(), (BiteShieldGroups{{QStringLiteral("1"), {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("3")}},
                                                 {QStringLiteral("0044"), {QStringLiteral("1")}}}));
 }
@@ -490,7 +490,7 @@ TEST_F(ListEditorTest, AProtectedIdWithoutProtectingIdsIsGoneAtTheNextShowing) {
 TEST_F(ListEditorTest, DeletingANodeTakesItsProtectingIdsAlong) {
   ASSERT_EQ(stores.biteShield.Save(BiteShieldGroups{{QStringLiteral("1"), {QStringLiteral("2"), QStringLiteral("3")}},
                                                     {QStringLiteral("4"), {QStringLiteral("5"), QStringLiteral("6")}}}),
-            kStorageDone);
+            StorageResult::Done);
   TfrBite1& editor = OpenShieldEditor();
   auto* tree = Child<QTreeWidget>(editor, "tvShield");
   auto* del = Child<QPushButton>(editor, "btnDel");
@@ -507,7 +507,7 @@ TEST_F(ListEditorTest, DeletingANodeTakesItsProtectingIdsAlong) {
   EXPECT_TRUE(events.isEmpty());  // no confirmation
   editor.close();
   BiteShieldStore saved(location);
-  ASSERT_EQ(saved.Load(), kStorageDone);
+  ASSERT_EQ(saved.Load(), StorageResult::Done);
   EXPECT_EQ(saved.Snapshot(), (BiteShieldGroups{{QStringLiteral("4"), {QStringLiteral("6")}}}));
 }
 

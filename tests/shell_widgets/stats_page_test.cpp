@@ -184,7 +184,7 @@ class StatsWindowTest : public ::testing::Test {
   TfrMain& Open() {
     AccountList accounts;
     for (const QString& email : {kA, kB, kC}) accounts.Append(email, QStringLiteral("pw-") + email);
-    EXPECT_EQ(store.Save(accounts), kStorageDone);
+    EXPECT_EQ(store.Save(accounts), StorageResult::Done);
     ShellServices services;
     services.settings = &settings;
     services.storage = StorageLocation::InFolder(folder.path(), settings);

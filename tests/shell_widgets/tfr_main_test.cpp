@@ -189,7 +189,7 @@ class MainWindowTest : public ::testing::Test {
   void SaveAccounts(const QStringList& emails) {
     AccountList accounts;
     for (const QString& email : emails) accounts.Append(email, QStringLiteral("pw-") + email);
-    ASSERT_EQ(store.Save(accounts), kStorageDone);
+    ASSERT_EQ(store.Save(accounts), StorageResult::Done);
   }
 
   static QColor LineColor(const QTextEdit& pane, int line) {
@@ -275,7 +275,7 @@ TEST_F(MainWindowTest, ConfigDbSetsTheSixControlsAndHoursStayInRange) {
     saved.house.options = QVector<bool>(14, false);
     saved.house.options[6] = true;
     saved.house.loopText = c.houseHours;
-    ASSERT_EQ(SaveRunSettings(StorageLocation::InFolder(folder.path(), settings), saved), kStorageDone);
+    ASSERT_EQ(SaveRunSettings(StorageLocation::InFolder(folder.path(), settings), saved), StorageResult::Done);
     Open();
     EXPECT_EQ(Child<CheckListBox>("clbFn")->CheckedStates(), saved.parking.options);
     EXPECT_EQ(Child<CheckListBox>("clbHouseFn")->CheckedStates(), saved.house.options);  // no "换住房" added
@@ -294,7 +294,7 @@ TEST_F(MainWindowTest, SavingTheRunSettingsWritesConfigDbOrSaysItFailed) {
   MenuItem("mmSave")->trigger();
   EXPECT_TRUE(messages.isEmpty());
   RunSettings loaded = BlankRunSettings(Lists());
-  ASSERT_EQ(LoadRunSettings(StorageLocation::InFolder(folder.path(), settings), loaded), kStorageDone);
+  ASSERT_EQ(LoadRunSettings(StorageLocation::InFolder(folder.path(), settings), loaded), StorageResult::Done);
   EXPECT_EQ(SectionBody(loaded.parking), QStringLiteral("1001000000000000000016"));
   window.reset();
 

@@ -47,7 +47,7 @@ TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
   const demo::DemoAccount account = site.Accounts().front();  // a copy: Accounts() returns a temporary
   AccountList accounts;
   accounts.Append(account.email, account.password);
-  ASSERT_EQ(store.Save(accounts), kStorageDone);
+  ASSERT_EQ(store.Save(accounts), StorageResult::Done);
   SystemClock clock;
 
   const auto services = [&] {
@@ -107,7 +107,7 @@ TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
   window->findChild<QAction*>(QStringLiteral("mmSave"))->trigger();
   HouseCycleState cycle;
   RunSettings saved = BlankRunSettings(testing::GamesWithLamp({cycle}));
-  ASSERT_EQ(LoadRunSettings(StorageLocation::InFolder(folder.path(), settings), saved), kStorageDone);
+  ASSERT_EQ(LoadRunSettings(StorageLocation::InFolder(folder.path(), settings), saved), StorageResult::Done);
   EXPECT_EQ(SectionBody(saved.parking).left(8), QStringLiteral("10000001"));
   EXPECT_EQ(SectionBody(saved.house).left(15), QStringLiteral("101000000000001"));
 
@@ -137,7 +137,7 @@ TEST(WindowGameFrame, TheSellButtonSellsTheFruit) {
   AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
   AccountList accounts;
   accounts.Append(account.email, account.password);
-  ASSERT_EQ(store.Save(accounts), kStorageDone);
+  ASSERT_EQ(store.Save(accounts), StorageResult::Done);
   SystemClock clock;
 
   ShellServices services;
@@ -178,7 +178,7 @@ TEST(WindowGameFrame, TheFriendsButtonsAcceptAndInvite) {
   AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
   AccountList accounts;
   for (const demo::DemoAccount& each : site.Accounts()) accounts.Append(each.email, each.password);
-  ASSERT_EQ(store.Save(accounts), kStorageDone);
+  ASSERT_EQ(store.Save(accounts), StorageResult::Done);
   SystemClock clock;
 
   ShellServices services;

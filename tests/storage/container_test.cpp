@@ -41,7 +41,7 @@ TEST_F(ContainerFiles, GoldenUserFileLoads) {
   WriteBytes(Path("user.db"), AssembleContainer(kListHeader, kListKey, plain, kDefaultTeaDelta));
 
   AccountStore store(Location());
-  ASSERT_EQ(LoadAccounts(store), kStorageDone);
+  ASSERT_EQ(LoadAccounts(store), StorageResult::Done);
   AccountList expected;
   expected.Append(S("a@b.c"), S("pw1"));
   expected.Append(S("中文@x.cn"), S("p:w"));
@@ -61,7 +61,7 @@ TEST_F(ContainerFiles, GoldenConfigFileLoads) {
   RunSettings settings;  // today's lists: 7 parking and 14 house options
   settings.parking.options = QVector<bool>(7, false);
   settings.house.options = QVector<bool>(14, false);
-  ASSERT_EQ(LoadRunSettings(Location(), settings), kStorageDone);
+  ASSERT_EQ(LoadRunSettings(Location(), settings), StorageResult::Done);
   EXPECT_EQ(settings.parking.options, QVector<bool>({true, false, false, true, false, false, false}));
   EXPECT_TRUE(settings.parking.loop);
   EXPECT_EQ(settings.parking.loopText, S("6"));
@@ -79,7 +79,7 @@ TEST_F(ContainerFiles, StoreWrittenUserFileTakenApart) {
   AccountList accounts;
   accounts.Append(S("a@b.c"), S("pw1"));
   accounts.Append(S("中文@x.cn"), S("p:w"));
-  ASSERT_EQ(store.Save(accounts), kStorageDone);
+  ASSERT_EQ(store.Save(accounts), StorageResult::Done);
 
   const QByteArray file = ReadBytes(store.path());
   const QByteArray expectedPlain = QByteArrayLiteral("<a@b.c:pw1><\xD6\xD0\xCE\xC4@x.cn:p:w>  ");
@@ -103,7 +103,7 @@ TEST_F(ContainerFiles, StoreWrittenConfigFileTakenApart) {
   settings.house.options[0] = true;
   settings.house.loop = false;
   settings.house.loopText = S("12");
-  ASSERT_EQ(SaveRunSettings(Location(), settings), kStorageDone);
+  ASSERT_EQ(SaveRunSettings(Location(), settings), StorageResult::Done);
 
   const QByteArray file = ReadBytes(Path("config.db"));
   const QByteArray expectedPlain =
@@ -147,7 +147,7 @@ TEST_F(ContainerFiles, UnreadableFilesFailAndKeepTheList) {
     AccountList before;
     before.Append(S("kept@x.y"), S("pw"));
     store.Replace(before);
-    EXPECT_EQ(LoadAccounts(store), kStorageFailed) << c.name;
+    EXPECT_EQ(LoadAccounts(store), StorageResult::Failed) << c.name;
     EXPECT_EQ(store.Snapshot(), before) << c.name;
   }
 }
@@ -158,12 +158,12 @@ TEST_F(ContainerFiles, FolderHugeAndMissingFiles) {
   AccountStore store(Location());
   store.Replace(before);
 
-  EXPECT_EQ(LoadAccounts(store), kStorageNoFile);
+  EXPECT_EQ(LoadAccounts(store), StorageResult::NoFile);
   EXPECT_EQ(store.Snapshot(), before);
 
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("user.db")));
-  EXPECT_EQ(LoadAccounts(store), kStorageFailed);
-  EXPECT_EQ(SaveAccounts(store), kStorageFailed);
+  EXPECT_EQ(LoadAccounts(store), StorageResult::Failed);
+  EXPECT_EQ(SaveAccounts(store), StorageResult::Failed);
   EXPECT_TRUE(QFileInfo(store.path()).isDir());
   ASSERT_TRUE(QDir(dir_.path()).rmdir(QStringLiteral("user.db")));
 
@@ -172,7 +172,7 @@ TEST_F(ContainerFiles, FolderHugeAndMissingFiles) {
   ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
   ASSERT_TRUE(huge.resize(100LL * 1024 * 1024));
   huge.close();
-  EXPECT_EQ(LoadAccounts(store), kStorageFailed);
+  EXPECT_EQ(LoadAccounts(store), StorageResult::Failed);
   EXPECT_EQ(store.Snapshot(), before);
 }
 
@@ -184,7 +184,7 @@ TEST_F(ContainerFiles, LinksAndFifosInAListsPlaceAreRefused) {
   AccountList accounts;
   accounts.Append(S("a@x.y"), S("secret"));
   AccountStore source({elsewhere.path(), kDefaultTeaDelta});
-  ASSERT_EQ(source.Save(accounts), kStorageDone);
+  ASSERT_EQ(source.Save(accounts), StorageResult::Done);
   QFile::rename(source.path(), outside);
   ASSERT_TRUE(QFile::setPermissions(outside, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
@@ -192,18 +192,18 @@ TEST_F(ContainerFiles, LinksAndFifosInAListsPlaceAreRefused) {
 
   AccountStore store(Location());
   ASSERT_TRUE(QFile::link(outside, store.path()));
-  EXPECT_EQ(LoadAccounts(store), kStorageFailed);
+  EXPECT_EQ(LoadAccounts(store), StorageResult::Failed);
   EXPECT_EQ(store.Snapshot().count(), 0);
   store.Replace(accounts);
-  EXPECT_EQ(SaveAccounts(store), kStorageFailed);
+  EXPECT_EQ(SaveAccounts(store), StorageResult::Failed);
   EXPECT_TRUE(QFileInfo(store.path()).isSymLink());
   EXPECT_EQ(ReadBytes(outside), outsideBytes);
   EXPECT_EQ(QFileInfo(outside).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
   ASSERT_TRUE(QFile::remove(store.path()));
 
   ASSERT_EQ(::mkfifo(QFile::encodeName(store.path()).constData(), 0600), 0);
-  EXPECT_EQ(LoadAccounts(store), kStorageFailed);  // a blocking open would never return
-  EXPECT_EQ(SaveAccounts(store), kStorageFailed);
+  EXPECT_EQ(LoadAccounts(store), StorageResult::Failed);  // a blocking open would never return
+  EXPECT_EQ(SaveAccounts(store), StorageResult::Failed);
 }
 
 // The size cap holds for valid files too, in both directions: the largest file
@@ -213,17 +213,17 @@ TEST_F(ContainerFiles, SizeCap) {
   QByteArray plain = QByteArray(1, '<') + QByteArray(plainBytes - 2, '7') + QByteArray(1, '>');
   WriteBytes(Path("Bite.db"), AssembleContainer(kListHeader, kListKey, plain, kDefaultTeaDelta));
   BitePriorityStore store(Location());
-  ASSERT_EQ(LoadBitePriorityList(store), kStorageDone);
+  ASSERT_EQ(LoadBitePriorityList(store), StorageResult::Done);
   ASSERT_EQ(store.Snapshot().size(), 1);
   EXPECT_EQ(store.Snapshot().first().size(), plainBytes - 2);
 
   plain.insert(1, "7777");
   const QByteArray tooLarge = AssembleContainer(kListHeader, kListKey, plain, kDefaultTeaDelta);
   WriteBytes(Path("Bite.db"), tooLarge);
-  EXPECT_EQ(LoadBitePriorityList(store), kStorageFailed);
+  EXPECT_EQ(LoadBitePriorityList(store), StorageResult::Failed);
 
   store.Replace({QString::fromLatin1(plain.mid(1, plain.size() - 2))});
-  EXPECT_EQ(SaveBitePriorityList(store), kStorageFailed);
+  EXPECT_EQ(SaveBitePriorityList(store), StorageResult::Failed);
   EXPECT_EQ(ReadBytes(store.path()), tooLarge);
 }
 
@@ -233,7 +233,7 @@ TEST_F(ContainerFiles, TrailingBytesAreIgnored) {
   for (const QByteArray& tail : {QByteArray("\x01"), QByteArray("ab"), QByteArray("\xFF\xFF\xFF")}) {
     WriteBytes(Path("Slave.db"), file + tail);
     SlaveWhitelistStore store(Location());
-    ASSERT_EQ(LoadSlaveWhitelist(store), kStorageDone) << tail.size();
+    ASSERT_EQ(LoadSlaveWhitelist(store), StorageResult::Done) << tail.size();
     EXPECT_EQ(store.Snapshot(), QStringList({S("1"), S("22")}));
   }
 }

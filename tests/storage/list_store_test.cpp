@@ -56,7 +56,7 @@ TEST_F(ListFiles, AccountRecordsLoad) {
   for (const Case& c : cases) {
     PutRecordText("user.db", c.plain);
     AccountStore store(Location());
-    ASSERT_EQ(LoadAccounts(store), kStorageDone) << c.plain.constData();
+    ASSERT_EQ(LoadAccounts(store), StorageResult::Done) << c.plain.constData();
     EXPECT_EQ(store.Snapshot(), c.expected) << c.plain.constData();
   }
 }
@@ -70,7 +70,7 @@ TEST_F(ListFiles, ThirtyAccountsInFileOrder) {
   }
   PutRecordText("user.db", plain);
   AccountStore store(Location());
-  ASSERT_EQ(LoadAccounts(store), kStorageDone);
+  ASSERT_EQ(LoadAccounts(store), StorageResult::Done);
   EXPECT_EQ(store.Snapshot(), expected);
 }
 
@@ -87,7 +87,7 @@ TEST_F(ListFiles, ShieldGroupsFormFromAdjacentRecords) {
   for (const Case& c : cases) {
     PutRecordText("Bite1.db", c.plain);
     BiteShieldStore store(Location());
-    ASSERT_EQ(LoadBiteShieldGroups(store), kStorageDone) << c.plain.constData();
+    ASSERT_EQ(LoadBiteShieldGroups(store), StorageResult::Done) << c.plain.constData();
     EXPECT_EQ(store.Snapshot(), c.expected) << c.plain.constData();
   }
 }
@@ -95,25 +95,25 @@ TEST_F(ListFiles, ShieldGroupsFormFromAdjacentRecords) {
 TEST_F(ListFiles, IdRecordsLoadIgnoringTextOutside) {
   PutRecordText("Bite2.db", "lead<1>mid<0012>\xD6\xD0<3>tail");
   BiteRestStore store(Location());
-  ASSERT_EQ(LoadBiteRestList(store), kStorageDone);
+  ASSERT_EQ(LoadBiteRestList(store), StorageResult::Done);
   EXPECT_EQ(store.Snapshot(), QStringList({S("1"), S("0012"), S("3")}));
 }
 
 // The empty list: 8 spaces of text, 88 bytes, loading back empty.
 TEST_F(ListFiles, EmptyListIsEightyEightBytes) {
   AccountStore writer(Location());
-  ASSERT_EQ(writer.Save(AccountList{}), kStorageDone);
+  ASSERT_EQ(writer.Save(AccountList{}), StorageResult::Done);
   EXPECT_EQ(QFileInfo(writer.path()).size(), 88);
 
   AccountStore reader(Location());
   reader.Replace(Accounts({{"old@x.y", "pw"}}));
-  ASSERT_EQ(LoadAccounts(reader), kStorageDone);
+  ASSERT_EQ(LoadAccounts(reader), StorageResult::Done);
   EXPECT_EQ(reader.Snapshot(), AccountList{});
 
   BiteShieldStore shields(Location());
-  ASSERT_EQ(shields.Save({{S("7"), {}}}), kStorageDone);  // a group without protectors writes nothing
+  ASSERT_EQ(shields.Save({{S("7"), {}}}), StorageResult::Done);  // a group without protectors writes nothing
   EXPECT_EQ(QFileInfo(shields.path()).size(), 88);
-  ASSERT_EQ(LoadBiteShieldGroups(shields), kStorageDone);
+  ASSERT_EQ(LoadBiteShieldGroups(shields), StorageResult::Done);
   EXPECT_TRUE(shields.Snapshot().isEmpty());
 }
 
@@ -122,9 +122,9 @@ TEST_F(ListFiles, SavesRoundTripAndDiffer) {
   const AccountList accounts =
       Accounts({{"中文@例子.cn", "密码:1"}, {"a@b.c", " spaced pw "}, {"x\xF0\x9F\x98\x80@y.z", "pw"}});
   AccountStore store(Location());
-  ASSERT_EQ(store.Save(accounts), kStorageDone);
+  ASSERT_EQ(store.Save(accounts), StorageResult::Done);
   const QByteArray first = ReadBytes(store.path());
-  ASSERT_EQ(SaveAccounts(store), kStorageDone);
+  ASSERT_EQ(SaveAccounts(store), StorageResult::Done);
   const QByteArray second = ReadBytes(store.path());
   EXPECT_NE(first, second);
   EXPECT_EQ(first.size(), second.size());
@@ -134,32 +134,32 @@ TEST_F(ListFiles, SavesRoundTripAndDiffer) {
   for (const QByteArray& bytes : {first, second}) {
     WriteBytes(store.path(), bytes);
     AccountStore reader(Location());
-    ASSERT_EQ(LoadAccounts(reader), kStorageDone);
+    ASSERT_EQ(LoadAccounts(reader), StorageResult::Done);
     EXPECT_EQ(reader.Snapshot(), expected);
   }
 
   const BiteShieldGroups groups{{S("1"), {S("2"), S("3")}}, {S("4"), {S("5")}}};
   BiteShieldStore shields(Location());
-  ASSERT_EQ(shields.Save(groups), kStorageDone);
+  ASSERT_EQ(shields.Save(groups), StorageResult::Done);
   shields.Replace({});
-  ASSERT_EQ(LoadBiteShieldGroups(shields), kStorageDone);
+  ASSERT_EQ(LoadBiteShieldGroups(shields), StorageResult::Done);
   EXPECT_EQ(shields.Snapshot(), groups);
 }
 
 TEST_F(ListFiles, TheFiveFilesAreSeparate) {
   ListStores stores(Location());
-  ASSERT_EQ(stores.accounts.Save(Accounts({{"a", "b"}})), kStorageDone);
-  ASSERT_EQ(stores.slaveWhitelist.Save({S("1")}), kStorageDone);
-  ASSERT_EQ(stores.bitePriority.Save({S("2")}), kStorageDone);
-  ASSERT_EQ(stores.biteRest.Save({S("3")}), kStorageDone);
-  ASSERT_EQ(stores.biteShield.Save({{S("4"), {S("5")}}}), kStorageDone);
+  ASSERT_EQ(stores.accounts.Save(Accounts({{"a", "b"}})), StorageResult::Done);
+  ASSERT_EQ(stores.slaveWhitelist.Save({S("1")}), StorageResult::Done);
+  ASSERT_EQ(stores.bitePriority.Save({S("2")}), StorageResult::Done);
+  ASSERT_EQ(stores.biteRest.Save({S("3")}), StorageResult::Done);
+  ASSERT_EQ(stores.biteShield.Save({{S("4"), {S("5")}}}), StorageResult::Done);
   EXPECT_EQ(testing::FolderEntries(dir_.path()),
             QStringList({S("Bite.db"), S("Bite1.db"), S("Bite2.db"), S("Slave.db"), S("user.db")}));
 
   ListStores reread(Location());
-  EXPECT_EQ(LoadSlaveWhitelist(reread.slaveWhitelist), kStorageDone);
-  EXPECT_EQ(LoadBitePriorityList(reread.bitePriority), kStorageDone);
-  EXPECT_EQ(LoadBiteRestList(reread.biteRest), kStorageDone);
+  EXPECT_EQ(LoadSlaveWhitelist(reread.slaveWhitelist), StorageResult::Done);
+  EXPECT_EQ(LoadBitePriorityList(reread.bitePriority), StorageResult::Done);
+  EXPECT_EQ(LoadBiteRestList(reread.biteRest), StorageResult::Done);
   EXPECT_EQ(reread.slaveWhitelist.Snapshot(), QStringList{S("1")});
   EXPECT_EQ(reread.bitePriority.Snapshot(), QStringList{S("2")});
   EXPECT_EQ(reread.biteRest.Snapshot(), QStringList{S("3")});
@@ -167,7 +167,7 @@ TEST_F(ListFiles, TheFiveFilesAreSeparate) {
 
 TEST_F(ListFiles, NewFilesAreOwnerOnly) {
   SlaveWhitelistStore store(Location());
-  ASSERT_EQ(store.Save({S("1")}), kStorageDone);
+  ASSERT_EQ(store.Save({S("1")}), StorageResult::Done);
   EXPECT_EQ(QFile::permissions(store.path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -263,7 +263,7 @@ TEST_F(ListFiles, LoadDuringSaveFindsOneWholeFile) {
     newer.Append(QStringLiteral("new%1@x.y").arg(i), QStringLiteral("pw"));
   }
   AccountStore writer(Location());
-  ASSERT_EQ(writer.Save(older), kStorageDone);
+  ASSERT_EQ(writer.Save(older), StorageResult::Done);
   std::atomic<bool> done{false};
   std::thread saving([&] {
     for (int i = 0; i < 60; ++i) writer.Save(i % 2 == 0 ? newer : older);
@@ -273,9 +273,9 @@ TEST_F(ListFiles, LoadDuringSaveFindsOneWholeFile) {
   int bad = 0;
   int loads = 0;
   while (!done && loads < 100000) {
-    const int status = LoadAccounts(reader);
+    const StorageResult status = LoadAccounts(reader);
     const AccountList copy = reader.Snapshot();
-    if (status != kStorageDone || (copy != older && copy != newer)) ++bad;
+    if (status != StorageResult::Done || (copy != older && copy != newer)) ++bad;
     ++loads;
   }
   saving.join();

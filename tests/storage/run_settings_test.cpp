@@ -81,13 +81,13 @@ TEST_F(RunSettingsFile, SavedSettingsLoadBack) {
   saved.house.options[11] = true;
   saved.house.loop = false;
   saved.house.loopText = S("24");
-  ASSERT_EQ(SaveRunSettings(Location(), saved), kStorageDone);
+  ASSERT_EQ(SaveRunSettings(Location(), saved), StorageResult::Done);
   const QByteArray first = testing::ReadBytes(dir_.filePath(kRunSettingsFileName));
-  ASSERT_EQ(SaveRunSettings(Location(), saved), kStorageDone);
+  ASSERT_EQ(SaveRunSettings(Location(), saved), StorageResult::Done);
   EXPECT_NE(testing::ReadBytes(dir_.filePath(kRunSettingsFileName)), first);
 
   RunSettings loaded = AllTicked();
-  ASSERT_EQ(LoadRunSettings(Location(), loaded), kStorageDone);
+  ASSERT_EQ(LoadRunSettings(Location(), loaded), StorageResult::Done);
   EXPECT_EQ(loaded, saved);
 }
 
@@ -99,14 +99,14 @@ TEST_F(RunSettingsFile, FailedLoads) {
   struct Case {
     const char* name;
     QByteArray plain;  // empty: no file
-    int status;
+    StorageResult status;
     RunSettings after;
   };
   const Case cases[] = {
-      {"no file", {}, kStorageNoFile, AllTicked()},
-      {"no house section", "<autocar:1001000000000000000016>", kStorageFailed, parkingOnly},
-      {"empty parking section", "<autocar:><autohouse:1>", kStorageFailed, AllTicked()},
-      {"no sections", "<x:1>", kStorageFailed, AllTicked()},
+      {"no file", {}, StorageResult::NoFile, AllTicked()},
+      {"no house section", "<autocar:1001000000000000000016>", StorageResult::Failed, parkingOnly},
+      {"empty parking section", "<autocar:><autohouse:1>", StorageResult::Failed, AllTicked()},
+      {"no sections", "<x:1>", StorageResult::Failed, AllTicked()},
   };
   for (const Case& c : cases) {
     QFile::remove(dir_.filePath(kRunSettingsFileName));
@@ -120,7 +120,7 @@ TEST_F(RunSettingsFile, FailedLoads) {
 TEST_F(RunSettingsFile, MoreThanTwentyOptionsAreNotSaved) {
   RunSettings settings = Blank();
   settings.house.options.resize(21);
-  EXPECT_EQ(SaveRunSettings(Location(), settings), kStorageFailed);
+  EXPECT_EQ(SaveRunSettings(Location(), settings), StorageResult::Failed);
   EXPECT_FALSE(QFile::exists(dir_.filePath(kRunSettingsFileName)));
 }
 
@@ -140,7 +140,7 @@ TEST(LoopHours, AsTheHoursBoxShowsTheSavedText) {
   };
   const Case cases[] = {{"6", 12, 6}, {" 3 ", 12, 3}, {"0", 12, 1}, {"99", 24, 24}, {"-2", 24, 1},
                         {"", 12, 6},  {"x", 12, 6},   {"1.5", 12, 6}};
-  for (const Case& c : cases) EXPECT_EQ(LoopHours(QString::fromUtf8(c.text), 6, c.most), c.hours) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(LoopHours(QString::fromUtf8(c.text), CycleHours{6, c.most}), c.hours) << c.text;
 }
 
 }  // namespace

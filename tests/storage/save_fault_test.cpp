@@ -46,7 +46,7 @@ bool RefuseRenamesInThisThread() {
 }
 
 // Runs a save on a thread whose renames fail; false when the filter could not be set.
-bool SaveWithoutRename(const std::function<int()>& save, int& status) {
+bool SaveWithoutRename(const std::function<StorageResult()>& save, StorageResult& status) {
   bool refused = false;
   std::thread([&] {
     refused = RefuseRenamesInThisThread();
@@ -57,14 +57,14 @@ bool SaveWithoutRename(const std::function<int()>& save, int& status) {
 
 // Writes beyond 1 KiB fail (EFBIG), as on a full disk, for the whole process
 // while it runs.
-int SaveWithFilesCappedAt1KiB(const std::function<int()>& save) {
+StorageResult SaveWithFilesCappedAt1KiB(const std::function<StorageResult()>& save) {
   rlimit before{};
   getrlimit(RLIMIT_FSIZE, &before);
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit capped = before;
   capped.rlim_cur = 1024;
   setrlimit(RLIMIT_FSIZE, &capped);
-  const int status = save();
+  const StorageResult status = save();
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, previousHandler);
   return status;
@@ -79,7 +79,7 @@ AccountList ManyAccounts(const char* prefix) {
 class SaveFault : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(store_.Save(ManyAccounts("old")), kStorageDone);
+    ASSERT_EQ(store_.Save(ManyAccounts("old")), StorageResult::Done);
     oldBytes_ = testing::ReadBytes(store_.path());
     oldEntries_ = testing::FolderEntries(dir_.path());
   }
@@ -89,7 +89,7 @@ class SaveFault : public ::testing::Test {
     EXPECT_EQ(testing::ReadBytes(store_.path()), oldBytes_);
     EXPECT_EQ(testing::FolderEntries(dir_.path()), oldEntries_);
     AccountStore reader(StorageLocation{dir_.path(), kDefaultTeaDelta});
-    ASSERT_EQ(LoadAccounts(reader), kStorageDone);
+    ASSERT_EQ(LoadAccounts(reader), StorageResult::Done);
     EXPECT_EQ(reader.Snapshot(), ManyAccounts("old"));
   }
 
@@ -100,35 +100,35 @@ class SaveFault : public ::testing::Test {
 };
 
 TEST_F(SaveFault, RenameRefusedKeepsTheOldFile) {
-  int status = -1;
+  StorageResult status = StorageResult::Failed;
   if (!SaveWithoutRename([&] { return store_.Save(ManyAccounts("new")); }, status)) {
     GTEST_SKIP() << "cannot install a seccomp filter here";
   }
-  EXPECT_EQ(status, kStorageFailed);
+  EXPECT_EQ(status, StorageResult::Failed);
   ExpectOldFileKept();
 }
 
 TEST_F(SaveFault, WriteFailingMidwayKeepsTheOldFile) {
-  EXPECT_EQ(SaveWithFilesCappedAt1KiB([&] { return store_.Save(ManyAccounts("new")); }), kStorageFailed);
+  EXPECT_EQ(SaveWithFilesCappedAt1KiB([&] { return store_.Save(ManyAccounts("new")); }), StorageResult::Failed);
   ExpectOldFileKept();
   // The same save goes through once the disk has room again.
-  EXPECT_EQ(SaveAccounts(store_), kStorageDone);
+  EXPECT_EQ(SaveAccounts(store_), StorageResult::Done);
   AccountStore reader(StorageLocation{dir_.path(), kDefaultTeaDelta});
-  ASSERT_EQ(LoadAccounts(reader), kStorageDone);
+  ASSERT_EQ(LoadAccounts(reader), StorageResult::Done);
   EXPECT_EQ(reader.Snapshot(), ManyAccounts("new"));
 }
 
 TEST_F(SaveFault, RunSettingsKeepTheOldFileToo) {
   const StorageLocation location{dir_.path(), kDefaultTeaDelta};
   RunSettings settings;
-  ASSERT_EQ(SaveRunSettings(location, settings), kStorageDone);
+  ASSERT_EQ(SaveRunSettings(location, settings), StorageResult::Done);
   const QByteArray before = testing::ReadBytes(location.PathOf(kRunSettingsFileName));
   settings.parking.loopText = S("12");
-  int status = -1;
+  StorageResult status = StorageResult::Failed;
   if (!SaveWithoutRename([&] { return SaveRunSettings(location, settings); }, status)) {
     GTEST_SKIP() << "cannot install a seccomp filter here";
   }
-  EXPECT_EQ(status, kStorageFailed);
+  EXPECT_EQ(status, StorageResult::Failed);
   EXPECT_EQ(testing::ReadBytes(location.PathOf(kRunSettingsFileName)), before);
 }
 

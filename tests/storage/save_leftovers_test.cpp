@@ -55,7 +55,7 @@ struct Entry {
 TEST(SaveLeftovers, TheNextSaveRemovesOnlyItsOwnTemporaryFiles) {
   QTemporaryDir dir;
   AccountStore store(StorageLocation{dir.path(), kDefaultTeaDelta});
-  ASSERT_EQ(store.Save(OneAccount("removed-later@x.y")), kStorageDone);
+  ASSERT_EQ(store.Save(OneAccount("removed-later@x.y")), StorageResult::Done);
   const QByteArray oldList = ReadBytes(store.path());
 
   const bool root = ::geteuid() == 0;
@@ -94,7 +94,7 @@ TEST(SaveLeftovers, TheNextSaveRemovesOnlyItsOwnTemporaryFiles) {
     }
   }
 
-  ASSERT_EQ(store.Save(OneAccount("kept@x.y")), kStorageDone);
+  ASSERT_EQ(store.Save(OneAccount("kept@x.y")), StorageResult::Done);
 
   const QStringList left = FolderEntries(dir.path());
   for (const Entry& entry : entries) {
@@ -103,7 +103,7 @@ TEST(SaveLeftovers, TheNextSaveRemovesOnlyItsOwnTemporaryFiles) {
   }
   EXPECT_TRUE(left.contains(S("user.db")));
   AccountStore reader(StorageLocation{dir.path(), kDefaultTeaDelta});
-  ASSERT_EQ(reader.Load(), kStorageDone);
+  ASSERT_EQ(reader.Load(), StorageResult::Done);
   EXPECT_EQ(reader.Snapshot(), OneAccount("kept@x.y"));
 }
 
@@ -114,7 +114,7 @@ TEST(SaveModes, AnExistingFileWithWiderModesIsLeftOwnerOnly) {
   ListStores stores(location);
   struct Saved {
     QString path;
-    std::function<int()> save;
+    std::function<StorageResult()> save;
   };
   const Saved files[] = {
       {stores.accounts.path(), [&] { return stores.accounts.Save(OneAccount("a@x.y")); }},
@@ -125,11 +125,11 @@ TEST(SaveModes, AnExistingFileWithWiderModesIsLeftOwnerOnly) {
       {location.PathOf(kRunSettingsFileName), [&] { return SaveRunSettings(location, RunSettings{}); }},
   };
   for (const Saved& file : files) {
-    ASSERT_EQ(file.save(), kStorageDone) << file.path.toStdString();
+    ASSERT_EQ(file.save(), StorageResult::Done) << file.path.toStdString();
     EXPECT_EQ(SharedPart(file.path), QFileDevice::Permissions()) << file.path.toStdString();  // a new file
     ASSERT_TRUE(QFile::setPermissions(file.path, kOpenToAll));
     ASSERT_NE(SharedPart(file.path), QFileDevice::Permissions());
-    ASSERT_EQ(file.save(), kStorageDone) << file.path.toStdString();
+    ASSERT_EQ(file.save(), StorageResult::Done) << file.path.toStdString();
     EXPECT_EQ(SharedPart(file.path), QFileDevice::Permissions()) << file.path.toStdString();
     EXPECT_TRUE(QFile::permissions(file.path).testFlags(kOwnerOnly));
   }
@@ -145,7 +145,7 @@ TEST(SaveLeftovers, ASaveWaitsWhileAnotherHoldsTheFolder) {
   AccountStore store(StorageLocation{dir.path(), kDefaultTeaDelta});
   std::atomic<bool> done{false};
   std::thread saver([&] {
-    EXPECT_EQ(store.Save(OneAccount("a@x.y")), kStorageDone);
+    EXPECT_EQ(store.Save(OneAccount("a@x.y")), StorageResult::Done);
     done = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -105,7 +105,7 @@ TEST(StorageCommands, Accounts) {
       dir.path());
 
   AccountStore store(StorageLocation{dir.path(), kDefaultTeaDelta});
-  ASSERT_EQ(LoadAccounts(store), kStorageDone);
+  ASSERT_EQ(LoadAccounts(store), StorageResult::Done);
   AccountList expected;
   expected.Append(S("A@b.c"), S("pw"));
   expected.Append(S("b@b.c"), S("p:w"));
@@ -151,7 +151,7 @@ TEST(StorageCommands, FriendIdLists) {
 TEST(StorageCommands, DuplicateIsReportedBeforeTheNumberTest) {
   QTemporaryDir dir;
   SlaveWhitelistStore store(StorageLocation{dir.path(), kDefaultTeaDelta});
-  ASSERT_EQ(store.Save({S("abc")}), kStorageDone);  // as a pasted entry could stand in the file
+  ASSERT_EQ(store.Save({S("abc")}), StorageResult::Done);  // as a pasted entry could stand in the file
   RunSteps({{W("list slave add abc"), 2, "", "已经添加过！\n"}}, dir.path());
 }
 
@@ -215,7 +215,7 @@ TEST(StorageCommands, Settings) {
       dir.path(), true);
 
   RunSettings stored = BlankRunSettings(Games());
-  ASSERT_EQ(LoadRunSettings(StorageLocation{dir.path(), kDefaultTeaDelta}, stored), kStorageDone);
+  ASSERT_EQ(LoadRunSettings(StorageLocation{dir.path(), kDefaultTeaDelta}, stored), StorageResult::Done);
   EXPECT_EQ(stored.house.loopText, S("2"));
   EXPECT_TRUE(stored.house.loop);
   EXPECT_FALSE(stored.parking.loop);

@@ -96,7 +96,7 @@ demo::SlavePerson TradingRig::Person(const QString& uid) {
 
 void TradingRig::SaveWhitelist(const QStringList& ids) {
   SlaveWhitelistStore editor(LocationOf(folder, settings));
-  ASSERT_EQ(editor.Save(ids), kStorageDone);
+  ASSERT_EQ(editor.Save(ids), StorageResult::Done);
 }
 
 RunOptions TradingRig::Automatic(const QStringList& tickedOptions) const {
