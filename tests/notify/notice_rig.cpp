@@ -17,7 +17,7 @@ NoticeRig::NoticeRig(int accounts, int wrongPassword)
   AccountStore store(StorageLocation::InFolder(folder_.path(), settings));
   for (const demo::DemoAccount& account : site_.Accounts()) list.Append(account.email, account.password);
   if (wrongPassword >= 0) list.passwords[wrongPassword] = QStringLiteral("wrong+pw7");
-  saved_ = store.Save(list) == kStorageDone;
+  saved_ = store.Save(list) == StorageResult::Done;
 }
 
 bool NoticeRig::WriteSettings(const QStringList& assignments) const {

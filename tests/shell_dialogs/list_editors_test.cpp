@@ -269,20 +269,20 @@ TEST_F(ListEditorTest, TheTickedIdIsTheDeletedOneAfterMovesAndEnterAdds) {
     const char* objectName;
     std::function<FriendListFile()> file;
     std::function<FriendIdList()> saved;
-    std::function<int(const FriendIdList&)> save;
+    std::function<StorageResult(const FriendIdList&)> save;
   } editors[] = {
       {"frSlave", [this] { return FileOf(stores.slaveWhitelist); }, [this] { return SavedSlaves(); },
        [this](const FriendIdList& ids) { return stores.slaveWhitelist.Save(ids); }},
       {"frBite", [this] { return FileOf(stores.bitePriority); },
-       [&priority] { EXPECT_EQ(priority.Load(), kStorageDone); return priority.Snapshot(); },
+       [&priority] { EXPECT_EQ(priority.Load(), StorageResult::Done); return priority.Snapshot(); },
        [this](const FriendIdList& ids) { return stores.bitePriority.Save(ids); }},
       {"frBite2", [this] { return FileOf(stores.biteRest); },
-       [&rest] { EXPECT_EQ(rest.Load(), kStorageDone); return rest.Snapshot(); },
+       [&rest] { EXPECT_EQ(rest.Load(), StorageResult::Done); return rest.Snapshot(); },
        [this](const FriendIdList& ids) { return stores.biteRest.Save(ids); }},
   };
   for (const auto& e : editors) {
     ASSERT_EQ(e.save({QStringLiteral("11"), QStringLiteral("12123"), QStringLiteral("13"), QStringLiteral("14")}),
-              kStorageDone);
+              StorageResult::Done);
     TfrFriendList editor(QString::fromLatin1(e.objectName), QStringLiteral("名单"), e.file(), Messages());
     editor.show();
     auto* list = Child<CheckListBox>(editor, "clbUid");

@@ -243,7 +243,7 @@ TEST(WindowStop, EachRunStopsAtItsPauseWithoutTheOther) {
   AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
   AccountList accounts;
   accounts.Append(account.email, account.password);
-  ASSERT_EQ(store.Save(accounts), kStorageDone);
+  ASSERT_EQ(store.Save(accounts), StorageResult::Done);
   SystemClock clock;
   WorkerPool* pool = nullptr;
 
