@@ -1,3 +1,5 @@
+#include "support/program_run.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,22 +13,10 @@
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using Outcome = vantuo::testing::ProgramOutcome;
 
 Outcome RunCli(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral(VANTUO_CLI_PROGRAM), arguments);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(120000)) {
-    process.kill();
-    process.waitForFinished();
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+  return vantuo::testing::RunProgram(QStringLiteral(VANTUO_CLI_PROGRAM), arguments);
 }
 
 TEST(CliProgram, ExitStatusOfUsageErrorsAndHelp) {

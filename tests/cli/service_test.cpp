@@ -1,6 +1,8 @@
 // "vantuo-cli run" as a process against the demo site on 127.0.0.1: both
 // cycles at once, the log file beside the panes, a clean stop on a signal.
 
+#include "support/program_run.h"
+
 #include "demosite/demo_site.h"
 #include "demosite/parking_game.h"
 #include "games/built_in_games.h"
@@ -78,26 +80,16 @@ AccountList AccountsOf(const demo::DemoSite& site) {
   return accounts;
 }
 
-struct Outcome {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using Outcome = vantuo::testing::ProgramOutcome;
 
 QStringList CliArguments(const DataFolder& data, const QString& site, const QStringList& more) {
   return QStringList{S("--data-dir"), data.path(), S("--site"), site} + more;
 }
 
 Outcome RunCli(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral(VANTUO_CLI_PROGRAM), arguments);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(180000)) {
-    process.kill();
-    process.waitForFinished();
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+  vantuo::testing::ProgramRun run;
+  run.waitMs = 180000;
+  return vantuo::testing::RunProgram(QStringLiteral(VANTUO_CLI_PROGRAM), arguments, run);
 }
 
 // The three panes after the tsv events, edited as the window edits them.

@@ -2,6 +2,8 @@
 // program and the data folder whatever characters the folder's path holds,
 // and deleted again.
 
+#include "support/program_run.h"
+
 #include "cli/systemd_unit.h"
 
 #include <QDir>
@@ -144,21 +146,13 @@ double ExposureOf(const QString& analyze, const QString& unitPath) {
   return match.hasMatch() ? match.captured(1).toDouble() : 99;
 }
 
-struct Outcome {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using Outcome = vantuo::testing::ProgramOutcome;
 
 Outcome RunCli(const QStringList& arguments, const QString& configHome) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(S("XDG_CONFIG_HOME"), configHome);
-  process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(VANTUO_CLI_PROGRAM), arguments);
-  process.waitForFinished(60000);
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+  vantuo::testing::ProgramRun run;
+  run.waitMs = 60000;
+  run.environment.insert(S("XDG_CONFIG_HOME"), configHome);
+  return vantuo::testing::RunProgram(QStringLiteral(VANTUO_CLI_PROGRAM), arguments, run);
 }
 
 // Install, read the unit back as systemd would, let systemd check it where

@@ -10,16 +10,9 @@
 namespace vantuo::testing {
 
 CliOutcome RunCli(const QStringList& arguments, const QByteArray& input) {
-  QProcess process;
-  process.start(QStringLiteral(VANTUO_CLI_PROGRAM), arguments);
-  process.write(input);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(120000)) {
-    process.kill();
-    process.waitForFinished();
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+  ProgramRun run;
+  run.input = input;
+  return RunProgram(QStringLiteral(VANTUO_CLI_PROGRAM), arguments, run);
 }
 
 void CliSetupRig::WriteIni(const QByteArray& text) const {

@@ -5,6 +5,7 @@
 // accounts stored in that folder.
 
 #include "parking_run/demo_parking_rig.h"
+#include "support/program_run.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,11 +14,7 @@
 
 namespace vantuo::testing {
 
-struct CliOutcome {
-  int exitCode = -1;  // -1: did not end normally
-  QString out;
-  QString err;
-};
+using CliOutcome = ProgramOutcome;
 
 // Runs vantuo-cli with arguments, input written to its standard input (then
 // closed), and waits for it.

@@ -2,6 +2,8 @@
 // folder: its digits in --options and in the settings commands, its ticks in
 // the saved run settings, its lines in their place of the turn.
 
+#include "support/program_run.h"
+
 #include "demosite/demo_site.h"
 #include "storage/list_stores.h"
 
@@ -13,22 +15,10 @@
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using Outcome = vantuo::testing::ProgramOutcome;
 
 Outcome RunLampCli(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral(VANTUO_LAMP_CLI), arguments);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(120000)) {
-    process.kill();
-    process.waitForFinished();
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+  return vantuo::testing::RunProgram(QStringLiteral(VANTUO_LAMP_CLI), arguments);
 }
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
