@@ -51,6 +51,8 @@ add_library(vantuo_duktape STATIC ${_vantuo_duk_out}/duktape.c)
 # The configured headers come before the packaged ones in /usr/include.
 target_include_directories(vantuo_duktape BEFORE PUBLIC ${_vantuo_duk_out})
 # Not this program's code: its warnings are not ours to fix. UBSan stops at
-# pointer tricks Duktape makes on purpose; AddressSanitizer stays.
-target_compile_options(vantuo_duktape PRIVATE -w $<$<BOOL:${VANTUO_SANITIZE}>:-fno-sanitize=undefined>)
+# pointer tricks Duktape makes on purpose; AddressSanitizer stays. -O3: every
+# evaluation builds a fresh set of built-ins, a tight decoding loop that runs
+# some 10 % faster for it (bench/acc_token).
+target_compile_options(vantuo_duktape PRIVATE -w -O3 $<$<BOOL:${VANTUO_SANITIZE}>:-fno-sanitize=undefined>)
 target_link_libraries(vantuo_duktape PRIVATE m)
