@@ -7,6 +7,7 @@
 #include "shell/log_panes.h"
 #include "shell/named_button.h"
 #include "shell/notice_line.h"
+#include "shell/password_box.h"
 #include "shell/stats_page.h"
 #include "storage/run_settings.h"
 
@@ -134,8 +135,7 @@ QWidget* BuildManualPage(ManualPageWidgets& manual) {
   manual.cbbUser->setInsertPolicy(QComboBox::NoInsert);
   manual.edtPsd = new QLineEdit(page);
   manual.edtPsd->setObjectName(QStringLiteral("edtPsd"));
-  manual.edtPsd->setEchoMode(QLineEdit::Password);
-  manual.edtPsd->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*"
+  MakePasswordBox(*manual.edtPsd);
 
   manual.btnParking = NamedButton(QStringLiteral("停 车"), QStringLiteral("btnParking"), page);
   manual.btnParking->setDefault(true);

@@ -19,6 +19,7 @@
 #include "shell/stats_page.h"
 #include "shell/tray_controller.h"
 #include "shell/window_places.h"
+#include "shell/window_surface.h"
 #include "storage/run_settings.h"
 
 #include <QDateTime>
@@ -496,6 +497,7 @@ void TfrMain::closeEvent(QCloseEvent* event) {
   if (!exitRequested_) {
     if (services_.trayAvailable()) {
       hide();
+      ReleaseWindowSurface(*this);
     } else {
       showMinimized();
     }

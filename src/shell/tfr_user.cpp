@@ -4,6 +4,7 @@
 
 #include "shell/check_list_box.h"
 #include "shell/named_button.h"
+#include "shell/password_box.h"
 #include "shell/window_places.h"
 
 #include <QCloseEvent>
@@ -29,8 +30,7 @@ TfrUser::TfrUser(AccountStore& store, MessageFunction showMessage, QWidget* owne
   SetUpDialogWindow(*this, QStringLiteral("frUser"), QStringLiteral("帐户管理"));
   edtUser_->setObjectName(QStringLiteral("edtUser"));
   edtPsd_->setObjectName(QStringLiteral("edtPsd"));
-  edtPsd_->setEchoMode(QLineEdit::Password);
-  edtPsd_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*"
+  MakePasswordBox(*edtPsd_);
   clbUser_->setObjectName(QStringLiteral("clbUser"));
   clbUser_->setFixedSize(260, 200);
   btnAdd_->setDefault(true);

@@ -69,7 +69,10 @@ TEST_F(AccountManagerTest, AddingTakesTheEmailTrimmedAndThePasswordAsTyped) {
   SaveAccounts({kA});
   TfrUser& dialog = OpenManager();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("帐户管理"));
-  EXPECT_EQ(Child<QLineEdit>(dialog, "edtPsd")->echoMode(), QLineEdit::Password);
+  auto* password = Child<QLineEdit>(dialog, "edtPsd");
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  password->setText(QStringLiteral("pw"));
+  EXPECT_EQ(password->displayText(), QStringLiteral("**"));
   const struct {
     QString email;
     QString password;

@@ -8,6 +8,7 @@
 #include "storage/run_settings.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -354,7 +356,10 @@ TEST_F(MainWindowTest, CaptionsAndHints) {
   for (const Text& t : hints) EXPECT_EQ(Child<QWidget>(t.control)->toolTip(), t.text) << t.control;
   EXPECT_EQ(Child<QSpinBox>("seLoopTime")->maximum(), 12);
   EXPECT_EQ(Child<QSpinBox>("seHouseLoopTime")->maximum(), 24);
-  EXPECT_EQ(Child<QLineEdit>("edtPsd")->echoMode(), QLineEdit::Password);
+  auto* password = Child<QLineEdit>("edtPsd");
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  password->setText(QStringLiteral("pw万"));
+  EXPECT_EQ(password->displayText(), QStringLiteral("***"));
 
   auto* pages = Child<QTabWidget>("PageControl1");
   EXPECT_EQ((QStringList{pages->tabText(0), pages->tabText(1), pages->tabText(2)}),
@@ -903,6 +908,33 @@ TEST_F(MainWindowTest, ClosingHidesAndExitEnds) {
   EXPECT_TRUE(window->isHidden());
 }
 
+// The pixels of a part of the window as its surface holds them.
+QImage SurfaceOf(QBackingStore& store, const QRect& part) {
+  store.beginPaint(QRegion());  // the surface is read between the two
+  const QImage surface = static_cast<QImage*>(store.paintDevice())->copy(part);
+  store.endPaint();
+  return surface.convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(MainWindowTest, InTheTrayTheWindowHoldsNoSurfaceAndPaintsAllWhenShownAgain) {
+  Open();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QBackingStore* store = window->backingStore();
+  ASSERT_NE(store, nullptr);
+  QTRY_COMPARE(store->size(), window->size());
+
+  window->close();
+  EXPECT_TRUE(store->size().isEmpty());
+
+  window->TrayMenu()->actions().at(0)->trigger();  // "显示界面"
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QTRY_COMPARE(store->size(), window->size());
+  auto* tabs = Child<QTabWidget>("PageControl1")->tabBar();
+  const QRect tabsInWindow(tabs->mapTo(window.get(), QPoint()), tabs->size());
+  EXPECT_EQ(SurfaceOf(*store, tabsInWindow), window->grab(tabsInWindow).toImage().convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(MainWindowTest, WithoutATrayClosingMinimisesInstead) {
   trayAvailable = false;
   Open();
@@ -911,6 +943,7 @@ TEST_F(MainWindowTest, WithoutATrayClosingMinimisesInstead) {
   window->close();
   EXPECT_FALSE(window->isHidden());
   EXPECT_TRUE(window->isMinimized());
+  EXPECT_EQ(window->backingStore()->size(), window->size());  // the minimised window keeps its surface
 }
 
 TEST_F(MainWindowTest, MainMenuExitEndsToo) {
