@@ -228,11 +228,14 @@ int main(int argc, char** argv) {
   services.testNotices = [&settings, noticeClient] { return TestNoticeChannels(settings, noticeClient).lines; };
   const GameList games = &BuiltInGames;
   services.games = games;
+  QtSchedulerTimer secondTimer, parkingTimer, startupTimer;  // the scheduler's, on this thread
+  services.time = {&runClock, &runClock, &secondTimer, &parkingTimer, &startupTimer};
   services.makeRun = [games, &runClock, &settings, &stores](RunKind kind, RunHost& host, HouseCycleState& cycle,
                                                              WorkerPool& workers) -> std::unique_ptr<RunStarter> {
     return std::make_unique<GameRunStarter>(kind, games({cycle, &workers, &stores}), host, runClock, settings);
   };
 
+  if (QTextStream err(stderr); !WindowGamesFit(services, err)) return 1;
   // The windows in their order; only the main window is shown. The dialogs
   // show their messages in message boxes.
   TfrMain window(std::move(services));

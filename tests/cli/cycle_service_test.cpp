@@ -10,7 +10,7 @@
 #include "logs/log_file.h"
 #include "schedule/scaled_scheduler_timer.h"
 #include "session_http/test_site.h"
-#include "schedule/test_clock.h"
+#include "support/test_clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
