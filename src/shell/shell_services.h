@@ -42,8 +42,9 @@ class RunStarter {
 
 // The clocks and timers the main window runs on. Each one left null is the
 // program's own (the system clock; a QTimer on the window's thread), which the
-// window makes and owns; each one given outlives the window. Tests give a
-// clock and timers that move only when told.
+// window makes and owns; each one given outlives the window, and a timer
+// serves one window at a time. Tests give a clock and timers that move only
+// when told.
 struct ShellTime {
   const Clock* clock = nullptr;            // the scheduler's now: countdowns, the status bar's clock, notices
   Clock* workerClock = nullptr;            // the pauses of the window's workers, on their threads
