@@ -42,9 +42,15 @@ _vantuo_duk_configure(${VANTUO_DUKTAPE_DIST}/duk_config.h ${_vantuo_duk_out}/duk
 # 1e9 steps let one catastrophic pattern (/(a+)+b/ on 26 characters) run for
 # seconds, out of reach of the time-out check, which only the bytecode
 # executor makes; 1e7 are some 50 ms, and far more than a page's patterns take.
-_vantuo_duk_configure(${VANTUO_DUKTAPE_DIST}/duktape.c ${_vantuo_duk_out}/duktape.c
+_vantuo_duk_configure(${VANTUO_DUKTAPE_DIST}/duktape.c ${_vantuo_duk_out}/duktape.duk_re.c
                       "#define DUK_RE_EXECUTE_STEPS_LIMIT 1000000000L /* 1e9 */"
                       "#define DUK_RE_EXECUTE_STEPS_LIMIT 10000000L /* 1e7 */")
+# Array.prototype.sort without a comparator runs in C from start to end: on
+# a million elements some seconds past the time-out, which only bytecode
+# meets. Each of its comparisons asks the time-out check too.
+_vantuo_duk_configure(${_vantuo_duk_out}/duktape.duk_re.c ${_vantuo_duk_out}/duktape.c
+                      "\tduk_hstring *h1, *h2;\n\n\t/* Fast exit if indices are identical."
+                      "\tduk_hstring *h1, *h2;\n\n\tif (DUK_USE_EXEC_TIMEOUT_CHECK(thr->heap->heap_udata)) {\n\t\tDUK_ERROR_RANGE(thr, \"execution timeout\");\n\t\tDUK_WO_NORETURN(return 0;);\n\t}\n\n\t/* Fast exit if indices are identical.")
 configure_file(${VANTUO_DUKTAPE_DIST}/duktape.h ${_vantuo_duk_out}/duktape.h COPYONLY)
 
 add_library(vantuo_duktape STATIC ${_vantuo_duk_out}/duktape.c)

@@ -154,6 +154,10 @@ std::vector<HostileCase> HostileCases() {
       {"HugeRepeat", s("var  g = 1;\nfunction  acc(){ return \"x\".repeat(1<<29); }\n"), {}},
       {"EndlessLoop", s("var  g = 1;\nfunction  acc(){ while(true){} }\n"), {}},
       {"EndlessLoopThatCatches", s("var  g = 1;\nfunction  acc(){ for (;;) { try { while(true){} } catch (e) {} } }\n"), {}},
+      {"NativeSortOfAMillion",
+       s("var  g = [];\nfor (var i = 0; i < 1000000; i++) g.push(i);\n"
+         "function  acc(){ g.sort(); g.reverse(); g.sort(); g.reverse(); g.sort(); return 's'; }\n"),
+       s("s")},
       {"CatastrophicPattern", s("var  g = 'aaaaaaaaaaaaaaaaaaaaaaaaaa';\nfunction  acc(){ return /(a+)+b/.test(g) ? 'b' : 'n'; }\n"),
        s("n")},
       {"ManyDeclarations", s("var  g = 1;\n") + [] {
