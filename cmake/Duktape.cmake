@@ -21,30 +21,56 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${VANTUO_DUKTAPE_DIST}/duktape.c ${VANTUO_DUKTAPE_DIST}/duk_config.h
              ${VANTUO_DUKTAPE_DIST}/duktape.h ${_vantuo_duk_config_overrides})
 
-# Writes source with the one occurrence of from replaced by to as out, touching
-# out only when its text changes. A distribution without from stops the
-# configuration: the program's bounds must not be lost quietly.
-function(_vantuo_duk_configure source out from to)
+# Writes source as out with each "from" text (one occurrence each) replaced
+# by its "to" text, touching out only when its text changes. The texts are
+# given by the names of the variables that hold them, pair after pair (C
+# holds semicolons, which CMake would take for list separators). A
+# distribution without one of them stops the configuration: the program's
+# bounds must not be lost quietly.
+function(_vantuo_duk_configure source out)
   file(READ ${source} _text)
-  string(FIND "${_text}" "${from}" _at)
-  if(_at EQUAL -1)
-    message(FATAL_ERROR "${source} does not hold \"${from}\": this Duktape cannot be configured for the program")
-  endif()
-  string(REPLACE "${from}" "${to}" _text "${_text}")
+  set(_names ${ARGN})
+  while(_names)
+    list(POP_FRONT _names _from_name _to_name)
+    string(FIND "${_text}" "${${_from_name}}" _first)
+    string(FIND "${_text}" "${${_from_name}}" _final REVERSE)
+    if(_first EQUAL -1 OR NOT _first EQUAL _final)
+      message(FATAL_ERROR "${source} does not hold \"${${_from_name}}\" once: "
+                          "this Duktape cannot be configured for the program")
+    endif()
+    string(REPLACE "${${_from_name}}" "${${_to_name}}" _text "${_text}")
+  endwhile()
   file(WRITE ${out}.new "${_text}")
   configure_file(${out}.new ${out} COPYONLY)
   file(REMOVE ${out}.new)
 endfunction()
 
+set(_vantuo_duk_marker "/* __OVERRIDE_DEFINES__ */")
 file(READ ${_vantuo_duk_config_overrides} _vantuo_duk_overrides)
 _vantuo_duk_configure(${VANTUO_DUKTAPE_DIST}/duk_config.h ${_vantuo_duk_out}/duk_config.h
-                      "/* __OVERRIDE_DEFINES__ */" "${_vantuo_duk_overrides}")
-# 1e9 steps let one catastrophic pattern (/(a+)+b/ on 26 characters) run for
-# seconds, out of reach of the time-out check, which only the bytecode
-# executor makes; 1e7 are some 50 ms, and far more than a page's patterns take.
+                      _vantuo_duk_marker _vantuo_duk_overrides)
+# In duktape.c:
+# - 1e9 regular-expression steps let one catastrophic pattern (/(a+)+b/ on 26
+#   characters) run for seconds, out of reach of the time-out check, which
+#   only the bytecode executor makes; 1e7 are some 50 ms, and far more than a
+#   page's patterns take.
+# - The built-ins' own loops run in C and meet none of the executor's checks
+#   either: sort on a million elements, join, indexOf, reverse or forEach
+#   over a length of 2^32 - 1 ran for seconds to minutes past the bound.
+#   Every sort comparison and every property read or test (what those loops
+#   do at each index) asks too (DUK_USE_NATIVE_TIME_CHECK, program_config.h).
+set(_vantuo_duk_check "\n\tDUK_USE_NATIVE_TIME_CHECK(thr);\n")
+set(_vantuo_duk_steps "#define DUK_RE_EXECUTE_STEPS_LIMIT 1000000000L /* 1e9 */")
+set(_vantuo_duk_fewer_steps "#define DUK_RE_EXECUTE_STEPS_LIMIT 10000000L /* 1e7 */")
+set(_vantuo_duk_sort "\tduk_hstring *h1, *h2;\n\n\t/* Fast exit if indices are identical.")
+set(_vantuo_duk_sort_checked "\tduk_hstring *h1, *h2;\n${_vantuo_duk_check}\n\t/* Fast exit if indices are identical.")
+set(_vantuo_duk_getprop "\tduk_uint_t sanity;\n\n\tDUK_DDD(DUK_DDDPRINT(\"getprop:")
+set(_vantuo_duk_getprop_checked "\tduk_uint_t sanity;\n${_vantuo_duk_check}\n\tDUK_DDD(DUK_DDDPRINT(\"getprop:")
+set(_vantuo_duk_hasprop "\tduk_propdesc desc;\n\n\tDUK_DDD(DUK_DDDPRINT(\"hasprop:")
+set(_vantuo_duk_hasprop_checked "\tduk_propdesc desc;\n${_vantuo_duk_check}\n\tDUK_DDD(DUK_DDDPRINT(\"hasprop:")
 _vantuo_duk_configure(${VANTUO_DUKTAPE_DIST}/duktape.c ${_vantuo_duk_out}/duktape.c
-                      "#define DUK_RE_EXECUTE_STEPS_LIMIT 1000000000L /* 1e9 */"
-                      "#define DUK_RE_EXECUTE_STEPS_LIMIT 10000000L /* 1e7 */")
+                      _vantuo_duk_steps _vantuo_duk_fewer_steps _vantuo_duk_sort _vantuo_duk_sort_checked
+                      _vantuo_duk_getprop _vantuo_duk_getprop_checked _vantuo_duk_hasprop _vantuo_duk_hasprop_checked)
 configure_file(${VANTUO_DUKTAPE_DIST}/duktape.h ${_vantuo_duk_out}/duktape.h COPYONLY)
 
 add_library(vantuo_duktape STATIC ${_vantuo_duk_out}/duktape.c)

@@ -113,7 +113,10 @@ bool RunPhase(int workerCount, int delayMs, double pauseScale, Phase& phase) {
   host.SetOptions(options);
   SystemClock clock;
   const Settings settings;
-  const ClientSettings client{site.root(), 5000, 30000, {}};
+  ClientSettings client;
+  client.siteRoot = site.root();
+  client.connectTimeoutMs = 5000;
+  client.readTimeoutMs = 30000;
   site.ClearRequests();
 
   const double cpuBefore = ProcessCpuMs();

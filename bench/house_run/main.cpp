@@ -89,7 +89,11 @@ bool RunOnce(Figures& figures) {
 
   const auto wallStart = std::chrono::steady_clock::now();
   const qint64 cpuStart = ThreadCpuNanoseconds();
-  RunCycle(RunKind::House, context, ClientSettings{site.root(), 5000, 10000, {}}, games, accounts);
+  ClientSettings client;
+  client.siteRoot = site.root();
+  client.connectTimeoutMs = 5000;
+  client.readTimeoutMs = 10000;
+  RunCycle(RunKind::House, context, client, games, accounts);
   const qint64 cpuEnd = ThreadCpuNanoseconds();
   const auto wallEnd = std::chrono::steady_clock::now();
 

@@ -422,7 +422,8 @@ bool ClientRun(quint16 sitePort) {
   RunContext context(host, clock, settings, 0.0);
   vantuo::GameRegistry games;
   games.Register(vantuo::ParkingModule());
-  const ClientSettings client{root, 15000, 60000, {}};
+  ClientSettings client;  // the program's own bounds
+  client.siteRoot = root;
 
   qint64 threadStart = 0, threadEnd = 0, processStart = 0;
   const qint64 childrenStartNs = ChildrenCpuNanoseconds();

@@ -1,8 +1,8 @@
 #include "cli/cli_program.h"
 
-#include "cli/cli_history.h"
 #include "cli/config_command.h"
 #include "cli/console_host.h"
+#include "cli/console_notices.h"
 #include "cli/friends_commands.h"
 #include "cli/history_commands.h"
 #include "cli/house_command.h"
@@ -15,6 +15,7 @@
 #include "cli/storage_commands.h"
 #include "cli/systemd_unit.h"
 #include "demosite/demo_launch.h"
+#include "engine/engine_services.h"
 #include "games/built_in_games.h"
 #include "logs/log_file.h"
 #include "logs/qt_messages.h"
@@ -22,7 +23,6 @@
 #include "run/run_context.h"
 #include "run/saved_options.h"
 #include "session/site_session.h"
-#include "storage/list_stores.h"
 #include "storage/run_settings.h"
 
 #include <QDir>
@@ -48,13 +48,6 @@ RunSettings DemoRunSettings(const GameRegistry& games) {
   TickDigits(kDemoParkingOptions, run.parking.options);
   TickDigits(kDemoHouseOptions, run.house.options);
   return run;
-}
-
-ClientSettings ClientSettingsFrom(const Settings& settings, bool loopbackDemo) {
-  ClientSettings client = ReadClientSettings(settings);
-  // The demo site is on this computer: no proxy stands between.
-  if (!loopbackDemo) client.proxy = DiscoverProxy();
-  return client;
 }
 
 // The commands that play or write the lists hold the data folder's lock;
@@ -179,11 +172,11 @@ int CliProgram::Dispatch(const QStringList& command) {
     return RunGame(command);
   }
   if (name == QLatin1String("run")) {
-    return RunCyclesCommand(command, {games_, dataFolder_, settings_, ClientSettingsFrom(settings_, demo_ != nullptr),
-                                      options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
+    return RunCyclesCommand(command,
+                            {EngineSetupHere(), settings_, options_.pauseScale, options_.logFormat, PaneLog(), out_, err_});
   }
   if (IsNotifyCommand(name)) {
-    return RunNotifyCommand(command, dataFolder_, settings_, ClientSettingsFrom(settings_, demo_ != nullptr), out_, err_);
+    return RunNotifyCommand(command, dataFolder_, settings_, ClientSettingsFor(settings_, demo_ != nullptr), out_, err_);
   }
   if (name == QLatin1String("service")) {
     const int status = RunServiceUnitCommand(
@@ -196,6 +189,8 @@ int CliProgram::Dispatch(const QStringList& command) {
   return 2;
 }
 
+EngineSetup CliProgram::EngineSetupHere() const { return {dataFolder_, games_, demo_ != nullptr}; }
+
 LogFile& CliProgram::PaneLog() {
   if (!logFile_) {
     logFile_ = std::make_unique<LogFile>(dataFolder_, settings_, logClock_, &logTrouble_);
@@ -205,7 +200,7 @@ LogFile& CliProgram::PaneLog() {
 }
 
 int CliProgram::RunCheckSite() {
-  const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
+  const ClientSettings client = ClientSettingsFor(settings_, demo_ != nullptr);
   if (!SiteRootIsSet(client.siteRoot, err_)) return kUsageError;
   ConsoleHost host(out_, options_.logFormat, &PaneLog());
   SystemClock clock;
@@ -234,16 +229,16 @@ int CliProgram::RunGame(const QStringList& command) {
   }
   SystemClock clock;
   RunContext context(host, clock, settings_, options_.pauseScale);
-  const ClientSettings client = ClientSettingsFrom(settings_, demo_ != nullptr);
-  CliHistory history(dataFolder_, settings_, client, err_, PaneLog());
-  history.Attach(host);
+  EngineServices engine(EngineSetupHere(), settings_, PaneLog());
+  ConsoleNotices notices(engine, err_);
+  notices.Attach(host);
+  const ClientSettings client = engine.Client();
   HouseCycleState cycle;
   cycle.StartCycle();
-  ListStores stores(StorageLocation::InFolder(dataFolder_, settings_));
   // The workers the games start are waited for before the command ends, so
   // that all their lines are printed.
   WorkerPool workers(host, clock, settings_, options_.pauseScale);
-  const GameRegistry games = games_({cycle, &workers, &stores});
+  const GameRegistry games = engine.Games({cycle, &workers, &engine.stores()});
   const QString& name = command.front();
   int status = kRan;
   if (name == QLatin1String("house")) {
@@ -256,7 +251,7 @@ int CliProgram::RunGame(const QStringList& command) {
     status = RunParkingCommand(command, context, client, accounts.Snapshot(), games, err_);
   }
   workers.WaitAll();
-  history.FinishNotices(kNoticeFinishMs);
+  engine.FinishNotices(kNoticeFinishMs);
   return status;
 }
 

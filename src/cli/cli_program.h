@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/cli_history.h"
+#include "cli/console_notices.h"
 #include "cli/cli_options.h"
 #include "games/built_in_games.h"
 #include "logs/log_file.h"
@@ -46,6 +46,8 @@ class CliProgram {
   int RunGame(const QStringList& command);
   int RunDemoTour();
   void PrintDemoSiteSummary();
+  // What the engine's services are made of for this data folder.
+  EngineSetup EngineSetupHere() const;
   // The log file of the pane lines, made at its first use.
   LogFile& PaneLog();
 

@@ -1,6 +1,6 @@
 #include "cli/history_commands.h"
 
-#include "cli/cli_history.h"
+#include "cli/console_notices.h"
 #include "cli/run_arguments.h"
 #include "history/history_queries.h"
 #include "storage/list_stores.h"

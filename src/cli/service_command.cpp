@@ -1,12 +1,13 @@
 #include "cli/service_command.h"
 
-#include "cli/cli_history.h"
+#include "cli/console_notices.h"
 #include "cli/cycle_service.h"
 #include "cli/run_arguments.h"
 #include "cli/stop_signals.h"
 #include "logs/log_file.h"
 #include "schedule/qt_scheduler_timer.h"
 #include "schedule/scaled_scheduler_timer.h"
+#include "session/site_session.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -75,9 +76,9 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   if (const std::optional<QString> error = ParseRunRequest(words.mid(1), request)) {
     return Usage(setup.err, *error);
   }
-  if (!SiteRootIsSet(setup.client.siteRoot, setup.err)) return kUsageError;
+  if (!SiteRootIsSet(ReadClientSettings(setup.settings).siteRoot, setup.err)) return kUsageError;
   {
-    AccountStore accounts(StorageLocation::InFolder(setup.dataFolder, setup.settings));
+    AccountStore accounts(StorageLocation::InFolder(setup.engine.dataFolder, setup.settings));
     if (accounts.Load() == StorageResult::Failed) {
       setup.err << "vantuo-cli: the account list cannot be read\n";
       return kFileError;
@@ -85,17 +86,18 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   }
 
   ConsoleHost host(setup.out, setup.logFormat, &setup.logFile);
-  CliHistory history(setup.dataFolder, setup.settings, setup.client, setup.err, setup.logFile);
-  history.Attach(host);
-  history.KeepDailyDigest();
+  EngineServices engine(setup.engine, setup.settings, setup.logFile);
+  ConsoleNotices notices(engine, setup.err);
+  notices.Attach(host);
+  engine.KeepDailyDigest();
   SystemClock clock;
   ScaledSchedulerTimer second(request.cycleScale);
   ScaledSchedulerTimer parking(request.cycleScale);
   QtSchedulerTimer startup;  // the site check every 10 s is no cycle wait
   CycleService service(host, clock, clock, setup.settings,
-                       {setup.games, setup.dataFolder, setup.client, setup.pauseScale, request.once,
-                        [&history](const Notice& notice) { history.store().Deliver(notice); },
-                        request.cycleScale == 1.0 ? &history.store() : nullptr},
+                       {engine.games(), engine.dataFolder(), engine.Client(), setup.pauseScale, request.once,
+                        [&engine](const Notice& notice) { engine.history().Deliver(notice); },
+                        request.cycleScale == 1.0 ? &engine.history() : nullptr},
                        {second, parking, startup});
   if (!service.Prepare()) {
     setup.err << "vantuo-cli: run: no loop box is ticked in the saved run settings (settings set-parking, "
@@ -137,9 +139,9 @@ int RunCyclesCommand(const QStringList& words, const ServiceSetup& setup) {
   // notices a first attempt as a one-off command does. Either way what is not
   // delivered stays queued for the next start.
   if (allRunsEnded) {
-    history.FinishNotices(kNoticeFinishMs);
+    engine.FinishNotices(kNoticeFinishMs);
   } else {
-    history.StopNotices();
+    engine.StopNotices();
   }
 
   setup.logFile.Note(reason);

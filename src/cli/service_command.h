@@ -5,9 +5,8 @@
 // stop lines in the log file, and the stop line on standard error.
 
 #include "cli/console_host.h"
-#include "games/built_in_games.h"
+#include "engine/engine_services.h"
 #include "platform/settings.h"
-#include "session/client_settings.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -32,10 +31,8 @@ std::optional<QString> ParseRunRequest(const QStringList& arguments, RunRequest&
 inline constexpr double kLargestCycleScale = 1000;
 
 struct ServiceSetup {
-  GameList games;
-  QString dataFolder;
+  EngineSetup engine;
   const Settings& settings;
-  ClientSettings client;
   double pauseScale = 1.0;
   LogFormat logFormat = LogFormat::Text;
   LogFile& logFile;

@@ -2,6 +2,7 @@
 
 #include "platform/data_file.h"
 #include "platform/settings_file.h"
+#include "platform/work_bounds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,10 @@ SettingEntry TextSetting(const QString& key, const char* meaning = "",
 SettingEntry NumberSetting(const QString& key, const char* defaultValue, qint64 min, qint64 max,
                            const char* meaning = "") {
   return {key, SettingKind::Number, QString::fromLatin1(defaultValue), min, max, QString::fromUtf8(meaning)};
+}
+
+SettingEntry NumberSetting(const QString& key, qint64 defaultValue, qint64 min, qint64 max, const char* meaning) {
+  return {key, SettingKind::Number, QString::number(defaultValue), min, max, QString::fromUtf8(meaning)};
 }
 
 // A value of the setting's kind and range, or nothing.
@@ -106,16 +111,15 @@ const QStringList& NotifyChannelNames() {
 const QVector<SettingEntry>& KnownSettings() {
   static const QVector<SettingEntry> known = {
       TextSetting(keys::kSiteRoot, "the site's address, e.g. http://127.0.0.1:8080; --site sets it too"),
-      NumberSetting(keys::kConnectTimeoutMs, "15000", 1, kLargestInt, "connect time-out of every request, in ms"),
-      NumberSetting(keys::kRequestTimeoutMs, "120000", 1, kLargestInt,
+      NumberSetting(keys::kConnectTimeoutMs, RequestBounds{}.connectTimeoutMs, 1, kLargestInt,
+                    "connect time-out of every request, in ms"),
+      NumberSetting(keys::kRequestTimeoutMs, RequestBounds{}.requestTimeoutMs, 1, kLargestInt,
                     "the whole of one request, whatever the site trickles, in ms"),
-      // A real page is tens of kilobytes; 4 MiB is room to spare, and keeps a
-      // reply at the cap within 100 MB of the whole process (see README).
-      NumberSetting(keys::kMaxReplyBytes, "4194304", 65536, 4194304,
+      NumberSetting(keys::kMaxReplyBytes, RequestBounds{}.maxReplyBytes, kLeastReplyCap, kMostReplyCap,
                     "a longer reply body is a failed request (64 KiB to 4 MiB)"),
-      NumberSetting(keys::kScriptTimeoutMs, "5000", 1, kLargestInt,
+      NumberSetting(keys::kScriptTimeoutMs, kDefaultScriptTimeoutMs, 1, kLargestInt,
                     "bound on one evaluation of a page's script, in ms; past it the token is empty"),
-      NumberSetting(keys::kScriptMaxMemoryMb, "64", 4, 4096,  // the script engine's heap: session/page_script.h
+      NumberSetting(keys::kScriptMaxMemoryMb, kDefaultScriptMemoryMb, kMinScriptMemoryMb, kMaxScriptMemoryMb,
                     "bound on the heap of the page-script engine, in MB"),
       TextSetting(keys::kMakerSite, "the maker's site (/ver.aspx, /sms.aspx): a host, host:port or a base URL; "
                                     "empty: off"),

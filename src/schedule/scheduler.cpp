@@ -32,6 +32,13 @@ Scheduler::Scheduler(SchedulerOwner& owner, const Clock& clock, SchedulerTimer& 
   startupTimer_.OnTimeout([this] { StartupCheckDue(); });
 }
 
+Scheduler::~Scheduler() {
+  for (SchedulerTimer* timer : {&secondTimer_, &parkingTimer_, &startupTimer_}) {
+    timer->Stop();
+    timer->OnTimeout(nullptr);
+  }
+}
+
 QString Scheduler::CountdownText(int seconds) {
   const auto twoDigits = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
   return twoDigits(seconds / kSecondsPerHour) + QLatin1Char(':') +

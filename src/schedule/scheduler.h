@@ -89,8 +89,12 @@ class Scheduler {
   // active, and the start-up check's interval meanwhile.
   static constexpr int kHiddenWakeSeconds = 60;
 
+  // The timers may outlive the scheduler (a front end may be given them) and
+  // serve one scheduler at a time: it stops them and takes its handlers back
+  // when it goes.
   Scheduler(SchedulerOwner& owner, const Clock& clock, SchedulerTimer& secondTimer,
             SchedulerTimer& parkingTimer, SchedulerTimer& startupTimer);
+  ~Scheduler();
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 

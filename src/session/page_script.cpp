@@ -51,6 +51,7 @@ struct HeapBudget {
   ScriptHeapMemory memory;
   Clock::time_point deadline = Clock::time_point::max();
   bool timedOut = false;
+  unsigned nativeChecks = 0;  // the built-ins' loops ask the clock at every 1024th
 };
 
 void* Allocate(void* udata, duk_size_t size) { return static_cast<HeapBudget*>(udata)->memory.Allocate(size); }
@@ -188,16 +189,19 @@ class Engine {
     if (!heap_) return {ScriptOutcome::NoEngine, {}};
 
     duk_safe_call(heap_.get(), RunInFreshGlobals, &job, 0, 1);
+    // Outside the evaluation nothing may throw for its time: a property
+    // read past this point is the program's own.
+    const bool timedOut = budget_.timedOut;
+    budget_.deadline = Clock::time_point::max();
+    budget_.timedOut = false;
     duk_set_top(heap_.get(), 0);  // the page's thread and all it made are garbage now
     // Collected at once: the global environment is one cycle, which counting
     // references never frees; the next evaluation so builds its own in the
     // memory this one left, still in the cache, and the heap stays small.
     duk_gc(heap_.get(), 0);
-    budget_.deadline = Clock::time_point::max();
 
     // A heap that broke a bound may hold all it was allowed; the next
     // evaluation starts on a new one.
-    const bool timedOut = budget_.timedOut;
     const bool refused = budget_.memory.refused();
     if (timedOut || refused || budget_.memory.taken() > kMostKeptHeapBytes) {
       heap_.reset();
@@ -252,6 +256,13 @@ extern "C" int vantuo_duk_time_is_up(void* udata) {
   // Once up, up until the evaluation has unwound: a catch must not go on.
   if (!budget->timedOut && vantuo::Clock::now() >= budget->deadline) budget->timedOut = true;
   return budget->timedOut ? 1 : 0;
+}
+
+extern "C" int vantuo_duk_native_time_is_up(void* udata) {
+  auto* budget = static_cast<vantuo::HeapBudget*>(udata);
+  if (budget->timedOut) return 1;
+  if ((++budget->nativeChecks & 1023u) != 0) return 0;
+  return vantuo_duk_time_is_up(udata);
 }
 
 extern "C" int vantuo_duk_stack_is_low(void) {

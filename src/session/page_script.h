@@ -4,30 +4,13 @@
 // memory and in depth, each evaluation in a fresh global environment; and the
 // request token "acc" computed with it.
 
+#include "platform/work_bounds.h"
+
 #include <QString>
 
 namespace vantuo {
 
 class Settings;
-
-inline constexpr int kDefaultScriptTimeoutMs = 5000;
-inline constexpr int kDefaultScriptMemoryMb = 64;
-// The least heap an engine starts in (its built-ins and one fresh global
-// environment take about 1 MB), and the most a setting may give it.
-inline constexpr int kMinScriptMemoryMb = 4;
-inline constexpr int kMaxScriptMemoryMb = 4096;
-
-// The bounds of one evaluation: the time from compiling the code to having
-// its answer as text, and the memory of the engine's heap.
-struct ScriptBounds {
-  // Not explicit, so that callers that only set the time bound pass just that.
-  ScriptBounds(int timeoutMs = kDefaultScriptTimeoutMs,  // NOLINT(google-explicit-constructor)
-               int maxMemoryMb = kDefaultScriptMemoryMb)
-      : timeoutMs(timeoutMs), maxMemoryMb(maxMemoryMb) {}
-
-  int timeoutMs;
-  int maxMemoryMb;
-};
 
 // "script/timeout_ms" and "script/max_memory_mb"; a bound that is not a
 // positive number is the default, a memory bound is held within

@@ -6,6 +6,7 @@
 #include "history/history_store.h"
 #include "logs/log_file.h"
 #include "platform/settings.h"
+#include "run/clock.h"
 #include "run/game_module.h"
 #include "run/run_host.h"
 #include "run/worker_pool.h"
@@ -39,6 +40,19 @@ class RunStarter {
   virtual void RequestStop() {}
 };
 
+// The clocks and timers the main window runs on. Each one left null is the
+// program's own (the system clock; a QTimer on the window's thread), which the
+// window makes and owns; each one given outlives the window, and a timer
+// serves one window at a time. Tests give a clock and timers that move only
+// when told.
+struct ShellTime {
+  const Clock* clock = nullptr;            // the scheduler's now: countdowns, the status bar's clock, notices
+  Clock* workerClock = nullptr;            // the pauses of the window's workers, on their threads
+  SchedulerTimer* secondTimer = nullptr;   // the one-second tick (and the hidden window's wakes)
+  SchedulerTimer* parkingTimer = nullptr;  // the parking cycle's next run
+  SchedulerTimer* startupTimer = nullptr;  // the start-up check until the site answers
+};
+
 // What the main window is built with. Functions left empty get the program's
 // own: the desktop's tray, the site check and proxy discovery of the session, a detached process
 // for the companion programs, the default web browser, a message box.
@@ -56,6 +70,7 @@ struct ShellServices {
   QString placesFile;
   // The folder of the companion programs; empty: the executable's folder.
   QString programFolder;
+  ShellTime time;
 
   // The games the window lists (captions, positions, default ticks); empty:
   // the built-in games. makeRun plays the same list.

@@ -54,15 +54,33 @@ bool StartDetached(const QString& program, const QStringList& arguments, const Q
   return QProcess::startDetached(program, arguments, folder);
 }
 
+void ShowWarningBox(QWidget* parent, const QString& text) { QMessageBox::warning(parent, kProductName, text); }
+
 }  // namespace
+
+GameList WindowGames(const ShellServices& services) { return services.games ? services.games : GameList(&BuiltInGames); }
+
+bool WindowGamesFit(const ShellServices& services, QTextStream& err) {
+  HouseCycleState cycle;  // the registry is only asked, never run
+  const QString fault = WindowGames(services)({cycle}).Fault();
+  if (fault.isEmpty()) return true;
+  err << "vantuo: the games do not fit together: " << fault << Qt::endl;
+  const QString text = QStringLiteral("游戏选项冲突，本程序退出。\n") + fault;
+  if (services.showWarning) {
+    services.showWarning(text);
+  } else {
+    ShowWarningBox(nullptr, text);
+  }
+  return false;
+}
 
 TfrMain::TfrMain(ShellServices services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       services_(std::move(services)),
       settings_(*services_.settings),
-      scheduler_(*this, clock_, secondTimer_, parkingTimer_, startupTimer_),
-      lists_((services_.games ? services_.games : GameList(&BuiltInGames))({scheduler_.houseCycle()})) {
+      scheduler_(*this, *clock_, *secondTimer_, *parkingTimer_, *startupTimer_),
+      lists_(WindowGames(services_)({scheduler_.houseCycle()})) {
   if (!services_.trayAvailable) services_.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
   if (!services_.discoverProxy) services_.discoverProxy = &DiscoverProxy;
   if (!services_.checkSite) services_.checkSite = &CheckSiteReachable;
@@ -74,7 +92,7 @@ TfrMain::TfrMain(ShellServices services, QWidget* parent)
     services_.showMessage = [this](const QString& text) { QMessageBox::information(this, kProductName, text); };
   }
   if (!services_.showWarning) {
-    services_.showWarning = [this](const QString& text) { QMessageBox::warning(this, kProductName, text); };
+    services_.showWarning = [this](const QString& text) { ShowWarningBox(this, text); };
   }
   BuildWindow();
   places_ = new WindowPlaces(services_.placesFile, this);
@@ -104,7 +122,7 @@ void TfrMain::BuildControllers() {
       PaneSink{[this](const QString& text, int channel, LogColor color) { ShowLogLine(text, channel, color); },
                [this] { RemoveLastPaneLine(*ui_.logs.reCarInfo); },
                [this](const QString& fragment) { RemoveRecentPaneLines(*ui_.logs.reCarInfo, fragment); }},
-      settings_, clock_, services_.logFile);
+      settings_, *workerClock_, services_.logFile);
   runs_->MakeRuns(services_);
   // Each one-off job's button is disabled while its job runs.
   for (const auto& [kind, button] : {std::pair{RunKind::Selling, ui_.house.btnSell},
@@ -358,7 +376,7 @@ void TfrMain::CheckSite() {
   // does not answer); it is also told once as a notice.
   if (!siteUnsetTold_ && runs_->ClientSettingsNow().siteRoot.trimmed().isEmpty()) {
     siteUnsetTold_ = true;
-    Notify({NoticeEvent::SiteUnreachable, QString(), std::nullopt, QDateTime::currentSecsSinceEpoch(),
+    Notify({NoticeEvent::SiteUnreachable, QString(), std::nullopt, clock_->UnixSeconds(),
             QStringLiteral("未设置站点地址 (site/root)")});
   }
   RunInBackground<bool>(
@@ -367,7 +385,7 @@ void TfrMain::CheckSite() {
 }
 
 void TfrMain::QueryClock() {
-  QueryBeijingTime(this, settings_.Text(keys::kClockServer), clock_,
+  QueryBeijingTime(this, settings_.Text(keys::kClockServer), *clock_,
                    [this](const QDateTime& time) { scheduler_.SetBeijingClock(time); });
 }
 

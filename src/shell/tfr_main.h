@@ -5,6 +5,7 @@
 #include "schedule/qt_scheduler_timer.h"
 #include "schedule/scheduler.h"
 #include "shell/companion_programs.h"
+#include "shell/given_or_own.h"
 #include "shell/main_window_layout.h"
 #include "shell/notice_test.h"
 #include "shell/shell_services.h"
@@ -12,6 +13,7 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QTextStream>
 
 #include <array>
 #include <functional>
@@ -34,7 +36,9 @@ class WindowPlaces;
 // window wires them to the controllers beside it: the run controller (the
 // runs' host, which owns the runs), the options presenter (controls to the
 // runs' options), the tray controller, the 统计 page's presenter and the
-// maker's notices; the scheduler drives the two cycles.
+// maker's notices; the scheduler drives the two cycles. The scheduler runs on
+// the clock and timers of services.time: those given outlive the window, those
+// not given are the window's own.
 class TfrMain final : public QMainWindow, private SchedulerOwner {
   Q_OBJECT
 
@@ -127,11 +131,12 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   ShellServices services_;
   const Settings& settings_;
   const CompanionPrograms companions_{services_, settings_};
-  SystemClock clock_;
+  const GivenOrOwn<const Clock, SystemClock> clock_{services_.time.clock};
+  const GivenOrOwn<Clock, SystemClock> workerClock_{services_.time.workerClock};
   TextReadGuard textGuard_;
-  QtSchedulerTimer secondTimer_;
-  QtSchedulerTimer parkingTimer_;
-  QtSchedulerTimer startupTimer_;
+  const GivenOrOwn<SchedulerTimer, QtSchedulerTimer> secondTimer_{services_.time.secondTimer};
+  const GivenOrOwn<SchedulerTimer, QtSchedulerTimer> parkingTimer_{services_.time.parkingTimer};
+  const GivenOrOwn<SchedulerTimer, QtSchedulerTimer> startupTimer_{services_.time.startupTimer};
   Scheduler scheduler_;
   const GameRegistry lists_;  // the option lists: captions, positions, default ticks; never run
   std::unique_ptr<RunController> runs_;
@@ -152,5 +157,16 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   std::array<WindowMaker, kMenuWindowCount> windowMakers_{};
   std::vector<std::unique_ptr<QWidget>> madeWindows_;
 };
+
+// The games a window of these services lists: services.games, or the
+// built-in ones.
+GameList WindowGames(const ShellServices& services);
+
+// The registry's check of the window's games, made before the window is: a
+// window of games that do not fit together would show, start and save
+// shifted options. True when they fit; otherwise the fault is told in a line
+// on err and in services.showWarning (a warning box when that is empty), and
+// the program is to end.
+bool WindowGamesFit(const ShellServices& services, QTextStream& err);
 
 }  // namespace vantuo

@@ -6,6 +6,7 @@
 #include "storage/list_stores.h"
 #include "support/recording_host.h"
 #include "support/option_names.h"
+#include "support/test_client.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -145,7 +146,7 @@ class DemoBiteRun {
     WorkerPool workers(host, clock, settings, 0.0);
     const GameRegistry games = BuiltInGames({cycle, &workers, stores});
     const RunOutcome outcome =
-        RunCycle(RunKind::House, context, ClientSettings{site_.root(), 5000, 10000, {}}, games, accounts);
+        RunCycle(RunKind::House, context, TestClient(site_.root()), games, accounts);
     workers.WaitAll();
     return outcome;
   }

@@ -10,7 +10,8 @@
 #include "logs/log_file.h"
 #include "schedule/scaled_scheduler_timer.h"
 #include "session_http/test_site.h"
-#include "schedule/test_clock.h"
+#include "support/test_client.h"
+#include "support/test_clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,7 +91,7 @@ class ServiceRig {
   }
 
   CycleServiceConfig Config(bool once = false) const {
-    return {&BuiltInGames, data_.path(), ClientSettings{site_.root(), 5000, 10000, {}}, 0.0, once};
+    return {&BuiltInGames, data_.path(), TestClient(site_.root()), 0.0, once};
   }
 
   // What the console got; read once the runs have ended.

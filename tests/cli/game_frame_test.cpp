@@ -3,6 +3,7 @@
 #include "games/built_in_games.h"
 #include "run/game_run.h"
 #include "support/lamp_game.h"
+#include "support/test_client.h"
 
 #include <QRegularExpression>
 
@@ -42,7 +43,7 @@ TEST(ConsoleHost, PrintsATestGameOfBothCycles) {
 
   for (const RunKind kind : {RunKind::Parking, RunKind::House}) {
     RunContext context(host, clock, settings, 0.0);
-    EXPECT_EQ(RunCycle(kind, context, ClientSettings{site.root(), 5000, 10000, {}}, games, accounts),
+    EXPECT_EQ(RunCycle(kind, context, TestClient(site.root()), games, accounts),
               RunOutcome::Finished);
   }
   out.flush();

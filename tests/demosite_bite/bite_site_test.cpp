@@ -8,6 +8,7 @@
 #include "session/page_script.h"
 #include "session/scraping.h"
 #include "session/site_session.h"
+#include "support/test_client.h"
 
 namespace vantuo::demo {
 namespace {
@@ -33,7 +34,7 @@ class BiteSiteTest : public ::testing::Test {
     site_.SetNow(kNow);
     ASSERT_TRUE(site_.Start());
     me_ = site_.Accounts().front();
-    session_ = std::make_unique<SiteSession>(ClientSettings{site_.root(), 5000, 10000, {}});
+    session_ = std::make_unique<SiteSession>(TestClient(site_.root()));
     ASSERT_TRUE(session_->Login(me_.email, me_.password));
     Set(5, 3, {kFriend, kOther});
   }
@@ -90,7 +91,7 @@ TEST_F(BiteSiteTest, TheEntryShowsTheGameOnlyWhereItIsInstalled) {
   const QString entry = session_->Get(QStringLiteral("/!bite/index.php&t=7")).value_or(QString());
   EXPECT_TRUE(entry.contains(site_.root() + QStringLiteral("/!bite/index.php")));
 
-  SiteSession second(ClientSettings{site_.root(), 5000, 10000, {}});
+  SiteSession second(TestClient(site_.root()));
   const DemoAccount without = site_.Accounts().at(1);
   ASSERT_TRUE(second.Login(without.email, without.password));
   const QString offer = second.Get(QStringLiteral("/!bite/index.php&t=7")).value_or(QString());
@@ -183,7 +184,7 @@ TEST_F(BiteSiteTest, ShieldsAndRequests) {
   const DemoAccount biter = site_.Accounts().at(1);
   site_.WithWorld([&](World& world) { world.FindByUid(biter.uid)->installedApps.insert(apps::kBite); });
   Bite([&](World& world, BiteModule& bite) { *bite.Account(world, biter.uid) = {5, 5, {protectedUid}, {}, {}, 0}; });
-  SiteSession other(ClientSettings{site_.root(), 5000, 10000, {}});
+  SiteSession other(TestClient(site_.root()));
   ASSERT_TRUE(other.Login(biter.email, biter.password));
   const QString page = other.Get(QStringLiteral("/~bite/~style.php?touid=") + protectedUid).value_or(QString());
   const QString otherToken = ComputeAccToken(page, QStringLiteral("if (g_be_rest_uid)")).token;

@@ -9,6 +9,7 @@
 #include "demosite/friends_game.h"
 #include "session/scraping.h"
 #include "session/site_session.h"
+#include "support/test_client.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -34,7 +35,7 @@ class SiteRig {
     session = LoggedIn(0);
   }
   std::unique_ptr<SiteSession> LoggedIn(int i) {
-    auto logged = std::make_unique<SiteSession>(ClientSettings{site.root(), 5000, 10000, {}});
+    auto logged = std::make_unique<SiteSession>(TestClient(site.root()));
     EXPECT_TRUE(logged->Login(accounts[i].email, accounts[i].password));
     return logged;
   }

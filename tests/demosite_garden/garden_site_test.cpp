@@ -6,6 +6,7 @@
 #include "demosite/garden_game.h"
 #include "session/scraping.h"
 #include "session/site_session.h"
+#include "support/test_client.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,7 +58,7 @@ class GardenSite : public ::testing::Test {
     });
     for (const DemoAccount& account : site.Accounts()) {
       uids.append(account.uid);
-      auto session = std::make_unique<SiteSession>(ClientSettings{site.root(), 5000, 10000, {}});
+      auto session = std::make_unique<SiteSession>(TestClient(site.root()));
       ASSERT_TRUE(session->Login(account.email, account.password));
       sessions.push_back(std::move(session));
     }
@@ -110,7 +111,7 @@ TEST_F(GardenSite, PageTokenSessionAndInstall) {
   EXPECT_EQ(sessions.at(0)->PostForm(QStringLiteral("/house/garden/getconf.php"),
                                      {QStringLiteral("verify=") + Verify(1), QStringLiteral("fuid=0")}),
             Xml(S("<ret>fail</ret><reason>验证失败，请刷新页面</reason>")));
-  SiteSession stranger(ClientSettings{site.root(), 5000, 10000, {}});
+  SiteSession stranger(TestClient(site.root()));
   const std::optional<QString> anonymous =
       stranger.PostForm(QStringLiteral("/house/garden/getconf.php"), {QStringLiteral("verify=") + Verify(0), QStringLiteral("fuid=0")});
   EXPECT_FALSE(anonymous.value_or(QString()).contains(QStringLiteral("<ret>")));

@@ -1,4 +1,5 @@
 #include "demosite/hit_counter.h"
+#include "support/test_client.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ TEST(HitCounter, CountsEveryHitOfACounter) {
     return site.WithWorld([=](World&) { return counter->Hits(QLatin1String(i), QLatin1String(c)); });
   };
   // No session and no cookies: the way the program reports a run.
-  SiteSession client(ClientSettings{site.root(), 5000, 10000, {}});
+  SiteSession client(TestClient(site.root()));
   EXPECT_TRUE(client.PostForm(QStringLiteral("/counter.php?i=1234567&c=7654321"), {}).has_value());
   EXPECT_TRUE(client.PostForm(QStringLiteral("/counter.php?i=1234567&c=7654321"), {}).has_value());
   EXPECT_TRUE(client.PostForm(QStringLiteral("/counter.php?i=1111111&c=7654321"), {}).has_value());

@@ -14,6 +14,7 @@
 #include "session/page_script.h"
 #include "session/scraping.h"
 #include "session/site_session.h"
+#include "support/test_client.h"
 
 namespace vantuo::demo {
 namespace {
@@ -110,7 +111,7 @@ class ParkingSiteTest : public ::testing::Test {
   }
 
   std::unique_ptr<SiteSession> LoggedIn(int account) {
-    auto session = std::make_unique<SiteSession>(ClientSettings{site_.root(), 5000, 10000, {}});
+    auto session = std::make_unique<SiteSession>(TestClient(site_.root()));
     EXPECT_TRUE(session->Login(accounts_[account].email, accounts_[account].password));
     return session;
   }
@@ -205,7 +206,7 @@ TEST(ParkingHomePage, HoldsTheFourPiecesInTheFormsClientsCut) {
     for (const DemoAccount& account : site.Accounts()) {
       SCOPED_TRACE(testing::Message() << "seed " << c.seed << " " << c.charset.constData() << " "
                                       << account.email.toStdString());
-      SiteSession session(ClientSettings{site.root(), 5000, 10000, {}});
+      SiteSession session(TestClient(site.root()));
       ASSERT_TRUE(session.Login(account.email, account.password));
       const Home home = ReadHome(session);
       const ParkingModule::PageTokens tokens =
@@ -382,7 +383,7 @@ TEST_F(ParkingSiteTest, FriendLots) {
     }
   }
   // Without a session every lot is refused.
-  SiteSession anonymous(ClientSettings{site_.root(), 5000, 10000, {}});
+  SiteSession anonymous(TestClient(site_.root()));
   EXPECT_EQ(Errno(anonymous.Get(FriendLotTarget(false, home.verify, scene.buddy))), err::kNoSession);
 }
 
@@ -603,7 +604,7 @@ TEST_F(ParkingSiteTest, TicketRefusals) {
     }
     EXPECT_EQ(Player(scene.me).cash, cashBefore);
   }
-  SiteSession anonymous(ClientSettings{site_.root(), 5000, 10000, {}});
+  SiteSession anonymous(TestClient(site_.root()));
   EXPECT_EQ(Errno(anonymous.PostForm(QStringLiteral("/parking/post.php"), TicketLines(QString(), QStringLiteral("1"), QString()))),
             err::kNoSession);
 }
@@ -707,7 +708,7 @@ TEST(ParkingDemoSite, TheSeedFixesTheWorldAndItsPages) {
     site.WithWorld([&site](World& world) { site.FindModule<ParkingModule>()->Reset(world); });
     EXPECT_TRUE(site.Start());
     const DemoAccount account = site.Accounts()[0];
-    SiteSession session(ClientSettings{site.root(), 5000, 10000, {}});
+    SiteSession session(TestClient(site.root()));
     EXPECT_TRUE(session.Login(account.email, account.password));
     QString page = ReadHome(session).page;
     return page.replace(site.root(), QStringLiteral("ROOT"));

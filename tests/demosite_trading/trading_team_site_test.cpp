@@ -12,6 +12,7 @@
 #include "demosite/trading_game.h"
 #include "session/scraping.h"
 #include "session/site_session.h"
+#include "support/test_client.h"
 
 namespace vantuo::demo {
 namespace {
@@ -35,7 +36,7 @@ class SiteRig {
     });
     EXPECT_TRUE(site.Start());
     accounts = site.Accounts();
-    session = std::make_unique<SiteSession>(ClientSettings{site.root(), 5000, 10000, {}});
+    session = std::make_unique<SiteSession>(TestClient(site.root()));
     EXPECT_TRUE(session->Login(accounts[0].email, accounts[0].password));
   }
 
@@ -243,7 +244,7 @@ TEST(TradingSite, DialogsSendUtf8WhateverTheWorldDeclares) {
 
 TEST(TradingSite, WithoutASessionPagesSendToTheFrontPageAndPostsAreRefused) {
   SiteRig rig;
-  SiteSession anonymous(ClientSettings{rig.site.root(), 5000, 10000, {}});
+  SiteSession anonymous(TestClient(rig.site.root()));
   EXPECT_TRUE(anonymous.Get(QStringLiteral("/~slave/index.php")).value_or(QString()).contains(S("<title>万拓网</title>")));
   EXPECT_EQ(Errno(anonymous.PostForm(QStringLiteral("/slave/buy.php"), {QStringLiteral("slaveuid=1")})),
             QStringLiteral("1"));

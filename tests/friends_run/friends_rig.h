@@ -10,6 +10,7 @@
 #include "run/game_run.h"
 #include "run/run_context.h"
 #include "support/recording_host.h"
+#include "support/test_client.h"
 
 #include <QStringList>
 #include <ostream>
@@ -36,7 +37,7 @@ class FriendsRig {
   QString Uid(int i) const { return accounts_.at(i).uid; }
   QString Email(int i) const { return accounts_.at(i).email; }
   QString Password(int i) const { return accounts_.at(i).password; }
-  ClientSettings Client() const { return ClientSettings{site.root(), 5000, 10000, {}}; }
+  ClientSettings Client() const { return TestClient(site.root()); }
 
   // Runs f(World&, FriendsGame&) under the site's lock and returns what it returns.
   template <class F>

@@ -13,6 +13,7 @@
 #include "run/game_module.h"
 #include "run/run_context.h"
 #include "support/recording_host.h"
+#include "support/test_client.h"
 
 #include <QStringList>
 #include <ostream>
@@ -51,7 +52,7 @@ class GardenRig {
   QString Email(int i) const { return accounts_.at(i).email; }
   QString Password(int i) const { return accounts_.at(i).password; }
   QString Name(int i) const { return accounts_.at(i).name; }
-  ClientSettings Client() const { return ClientSettings{site.root(), 5000, 10000, {}}; }
+  ClientSettings Client() const { return TestClient(site.root()); }
 
   // Runs f(World&, GardenGame&) under the site's lock and returns what it returns.
   template <class F>

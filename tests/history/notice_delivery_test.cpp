@@ -1,4 +1,5 @@
-// The notice queue and its delivery worker with the generic webhook channel,
+// The notice queue and its delivery worker with the generic webhook channel
+// (notify/webhook),
 // against receivers on 127.0.0.1: one delivered failure notice per event and
 // account an hour, also across programs sharing the history; no caller ever
 // waits for a receiver, and a stop ends at once whatever a receiver does,
@@ -9,8 +10,8 @@
 #include "history/history_fixture.h"
 #include "history/notice_delivery.h"
 #include "history/notice_queue.h"
-#include "history/webhook_channel.h"
 #include "history/webhook_receiver.h"
+#include "notify/http_channel.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -54,11 +55,19 @@ class DeliveryLines {
   QStringList lines_;
 };
 
+// The generic channel as notify/webhook makes it: its default JSON body.
+std::unique_ptr<NoticeChannel> GenericChannel(const QString& url, const ClientSettings& client) {
+  ChannelSettings settings;
+  settings.channel = QStringLiteral("generic");
+  settings.url = url;
+  return std::make_unique<HttpNoticeChannel>(settings, client);
+}
+
 std::vector<std::unique_ptr<NoticeChannel>> Webhook(const QString& url, const NoticeDeliveryOptions& options) {
   ClientSettings client;
   client.abandon = options.abandon;
   std::vector<std::unique_ptr<NoticeChannel>> channels;
-  channels.push_back(std::make_unique<WebhookChannel>(url, client));
+  channels.push_back(GenericChannel(url, client));
   return channels;
 }
 
@@ -160,7 +169,7 @@ TEST(NoticeDelivery, AReceiverDownThenUpGetsTheNoticeAfterTheRetryOnce) {
   delivery.Deliver(LoginNotice(QStringLiteral("a@x.cn"), kT));
   ASSERT_TRUE(WaitFor([&] { return !lines.Lines().isEmpty(); }, 5000));
   EXPECT_EQ(lines.Lines(),
-            QStringList{QStringLiteral("delivery failed: generic login-failures a@x.cn: no connection or a broken reply")});
+            QStringList{QStringLiteral("delivery failed: generic login-failures a@x.cn: no connection")});
 
   const WebhookReceiver up(port);
   ASSERT_EQ(up.port(), port);
@@ -242,13 +251,12 @@ TEST(NoticeDelivery, GivingUpIsALineOfTheLog) {
 }
 
 TEST(Webhook, OnlyHttpAddressesAreUsed) {
-  for (const char* url : {"", "ftp://127.0.0.1/hook", "file:///etc/passwd", "http://", "127.0.0.1:80/hook",
+  for (const char* url : {"ftp://127.0.0.1/hook", "file:///etc/passwd", "http://", "127.0.0.1:80/hook",
                           "http://user:secret@127.0.0.1/hook"}) {
-    EXPECT_FALSE(IsUsableWebhook(QString::fromLatin1(url))) << url;
+    EXPECT_EQ(GenericChannel(QString::fromLatin1(url), {})->Send(LoginNotice(QStringLiteral("a@x.cn"), kT)).result,
+              ChannelSend::Refused)
+        << url;
   }
-  EXPECT_TRUE(IsUsableWebhook(QStringLiteral("https://hooks.example/abc?x=1")));
-  WebhookChannel channel(QStringLiteral("ftp://127.0.0.1/hook"), ClientSettings{});
-  EXPECT_EQ(channel.Send(LoginNotice(QStringLiteral("a@x.cn"), kT)).result, ChannelSend::Refused);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "history_run/pane_turns.h"
 #include "parking_run/demo_parking_rig.h"
 #include "support/option_names.h"
+#include "support/test_client.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -133,7 +134,7 @@ TEST(HistoryOfDemoRuns, AHouseRunWritesWhatItsPaneShows) {
   HouseState state;
   HouseCycleState cycle;
   cycle.StartCycle();
-  RunHouse(context, ClientSettings{site.root(), 5000, 10000, {}}, state, cycle, accounts);
+  RunHouse(context, TestClient(site.root()), state, cycle, accounts);
 
   const QVector<PaneTurn> pane = TurnsOfPane(host.Texts(kHousePane));
   const QVector<StoredTurn> stored = StoredTurns(store);

@@ -3,6 +3,7 @@
 #include "games/house/house_state.h"
 #include "house/house_test_host.h"
 #include "house/scripted_house.h"
+#include "support/test_client.h"
 
 #include <QUrlQuery>
 
@@ -25,7 +26,7 @@ class HouseHarness {
   // The fuid of every stay request, in order.
   QStringList StayTargets() const;
   QString root() const { return site_.root(); }
-  ClientSettings client() const { return ClientSettings{site_.root(), 5000, 10000, {}}; }
+  ClientSettings client() const { return TestClient(site_.root()); }
   // Change it only between requests.
   ScriptedHouseGame& game() { return game_; }
 

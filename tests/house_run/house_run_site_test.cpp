@@ -5,6 +5,7 @@
 #include "support/game_runs.h"
 #include "house/house_test_host.h"
 #include "support/option_names.h"
+#include "support/test_client.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ class DemoHouseRun {
 
   void Run(const RunOptions& options, const HouseRunSteps& steps = {}) {
     host.SetOptions(options);
-    RunHouse(context, ClientSettings{site_.root(), 5000, 10000, {}}, state, cycle, accounts, steps);
+    RunHouse(context, TestClient(site_.root()), state, cycle, accounts, steps);
   }
 
   // The requests of account i to path (the target before "?"), in order.

@@ -1,5 +1,6 @@
 #include "games/parking/parking_cars.h"
 #include "parking/parking_harness.h"
+#include "support/test_client.h"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +294,7 @@ TEST(ParkCar, StatusFromTheErrorNumber) {
     std::vector<int> pauses;
     context.SetPauseObserver([&pauses](int ms) { pauses.push_back(ms); });
     ScriptedSite site([&c](const SeenRequest&) { return ScriptedReply{c.status, c.body, {}}; });
-    SiteSession session(ClientSettings{site.root(), 5000, 10000, {}});
+    SiteSession session(TestClient(site.root()));
     ParkingState state;
     ParkingPlay play{session, context, state};
     EXPECT_EQ(ParkCar(play, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("0")),

@@ -1,4 +1,5 @@
 #include "parking/parking_harness.h"
+#include "support/test_client.h"
 
 namespace vantuo::testing {
 
@@ -41,7 +42,7 @@ ScriptedReply ScriptedGame::Answer(const SeenRequest& request) {
 ParkingHarness::ParkingHarness(ScriptedGame game)
     : game_(std::move(game)),
       site_([this](const SeenRequest& request) { return game_.Answer(request); }),
-      session_(ClientSettings{site_.root(), 5000, 10000, {}}),
+      session_(TestClient(site_.root())),
       play_{session_, context, state} {
   context.SetPauseObserver([this](int ms) { pauses.push_back(ms); });
 }

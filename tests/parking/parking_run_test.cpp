@@ -3,6 +3,7 @@
 #include "run/run_threads.h"
 #include "parking/parking_harness.h"
 #include "support/option_names.h"
+#include "support/test_client.h"
 
 #include <QThread>
 
@@ -66,7 +67,7 @@ struct RunHarness {
 
   void Run(const RunOptions& options, const AccountList& accounts, const ParkingRunSteps& steps = {}) {
     harness.host.SetOptions(options);
-    RunParking(harness.context, ClientSettings{harness.root(), 5000, 10000, {}}, harness.state, accounts, steps);
+    RunParking(harness.context, TestClient(harness.root()), harness.state, accounts, steps);
   }
 
   int CounterHits() const { return static_cast<int>(harness.RequestsTo(QStringLiteral("/counter.php")).size()); }
@@ -272,7 +273,7 @@ TEST(PostCarThread, RunsOneRunAtATimeAndStopsWhenDestroyed) {
   ParkingHarness harness(game);
   RunOptions options = Automatic(Ticks({0}, 1), {opt::kPark});
   harness.host.SetOptions(options);
-  const ClientSettings client{harness.root(), 5000, 10000, {}};
+  const ClientSettings client = TestClient(harness.root());
   SystemClock clock;
   {
     // Unstopped, the run would read 122 times, 100 ms apart.
@@ -292,7 +293,7 @@ TEST(PostCarThread, StartsAgainAfterARunEnded) {
   game.homePages = {UserPage(QStringLiteral("100"))};
   ParkingHarness harness(game);
   harness.host.SetOptions(Automatic(Ticks({0}, 1), {opt::kPark}));
-  const ClientSettings client{harness.root(), 5000, 10000, {}};
+  const ClientSettings client = TestClient(harness.root());
   TPostCarThread thread(ParkingGames(harness.state), harness.host, harness.clock, harness.settings, 0.0);
   ASSERT_TRUE(thread.Start(client, Accounts(1)));
   thread.Wait();

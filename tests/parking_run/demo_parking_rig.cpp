@@ -1,4 +1,5 @@
 #include "parking_run/demo_parking_rig.h"
+#include "support/test_client.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ void DemoParkingRig::Run(const RunOptions& options) { Run(options, SiteAccounts(
 void DemoParkingRig::Run(const RunOptions& options, const AccountList& accounts) {
   const qsizetype hooksBefore = host.Hooks().size();
   host.SetOptions(options);
-  RunParking(context, ClientSettings{site.root(), 5000, 10000, {}}, state, accounts);
+  RunParking(context, TestClient(site.root()), state, accounts);
 
   const QStringList hooks = host.Hooks().mid(hooksBefore);
   ASSERT_FALSE(hooks.isEmpty());

@@ -4,6 +4,7 @@
 #include "run/worker_pool.h"
 #include "support/echo_game.h"
 #include "support/recording_host.h"
+#include "support/test_client.h"
 
 #include <QThread>
 
@@ -41,7 +42,7 @@ class DemoFrame : public ::testing::Test {
     host.SetOptions(ticks);
   }
 
-  ClientSettings Client() const { return ClientSettings{site->root(), 5000, 10000, {}}; }
+  ClientSettings Client() const { return TestClient(site->root()); }
 
   std::unique_ptr<demo::DemoSite> site;
   AccountList accounts;

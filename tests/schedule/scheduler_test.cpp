@@ -1,5 +1,5 @@
 #include "schedule/scheduler.h"
-#include "test_clock.h"
+#include "support/test_clock.h"
 
 #include <gtest/gtest.h>
 

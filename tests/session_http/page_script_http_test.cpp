@@ -154,6 +154,19 @@ std::vector<HostileCase> HostileCases() {
       {"HugeRepeat", s("var  g = 1;\nfunction  acc(){ return \"x\".repeat(1<<29); }\n"), {}},
       {"EndlessLoop", s("var  g = 1;\nfunction  acc(){ while(true){} }\n"), {}},
       {"EndlessLoopThatCatches", s("var  g = 1;\nfunction  acc(){ for (;;) { try { while(true){} } catch (e) {} } }\n"), {}},
+      {"NativeSortOfAMillion",
+       s("var  g = [];\nfor (var i = 0; i < 1000000; i++) g.push(i);\n"
+         "function  acc(){ g.sort(); g.reverse(); g.sort(); g.reverse(); g.sort(); return 's'; }\n"),
+       s("s")},
+      // The built-ins' own loops over a length of 2^31 - 1 and more, each some minutes of C.
+      {"SparseJoin", s("var  g = [];\ng.length = 4294967295;\nfunction  acc(){ return g.join('') + 'j'; }\n"), s("j")},
+      {"IndexOfOnALongArrayLike",
+       s("var  g = {length: 2147483647};\nfunction  acc(){ return '' + Array.prototype.indexOf.call(g, 1); }\n"),
+       s("-1")},
+      {"SparseForEach",
+       s("var  g = [];\ng.length = 4294967295;\nfunction  acc(){ g.forEach(function () {}); return 'f'; }\n"), s("f")},
+      {"SparseReverse", s("var  g = [];\ng.length = 4294967295;\nfunction  acc(){ g.reverse(); return 'r'; }\n"),
+       s("r")},
       {"CatastrophicPattern", s("var  g = 'aaaaaaaaaaaaaaaaaaaaaaaaaa';\nfunction  acc(){ return /(a+)+b/.test(g) ? 'b' : 'n'; }\n"),
        s("n")},
       {"ManyDeclarations", s("var  g = 1;\n") + [] {

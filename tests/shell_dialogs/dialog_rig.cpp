@@ -29,6 +29,7 @@ TfrMain& DialogTest::OpenWindow() {
   services.startupOptionsFile = startupOptionsFile;
   services.placesFile = placesFile;
   services.programFolder = folder.path();
+  services.time = {&time.clock, nullptr, &time.second, &time.parking, &time.startup};
   services.makeRun = [this](RunKind kind, RunHost& host, HouseCycleState&, WorkerPool&) -> std::unique_ptr<RunStarter> {
     auto run = std::make_unique<RecordingRun>(host, kind);
     if (kind == RunKind::Parking) parkingRun = run.get();
@@ -36,11 +37,12 @@ TfrMain& DialogTest::OpenWindow() {
   };
   services.trayAvailable = [] { return true; };
   services.discoverProxy = [] { return ProxySettings{}; };
-  services.checkSite = [](const ClientSettings&) { return false; };
+  services.checkSite = [answers = siteAnswers](const ClientSettings&) { return answers; };
   services.startProgram = [](const QString&, const QStringList&, const QString&) { return true; };
   services.openAddress = [this](const QString& address) { events << QStringLiteral("open:") + address; };
   services.showMessage = Messages();
   services.showWarning = Messages();
+  window.reset();  // the timers serve one window at a time
   window = std::make_unique<TfrMain>(std::move(services));
   return *window;
 }

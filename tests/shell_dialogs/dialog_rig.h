@@ -8,6 +8,7 @@
 #include "shell/dialog_frame.h"
 #include "shell/tfr_main.h"
 #include "storage/list_stores.h"
+#include "support/test_clock.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -75,8 +76,10 @@ class DialogTest : public ::testing::Test {
   ListStores stores{location};
   QString startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
   QString placesFile;  // where the windows' places are kept; none by default
+  bool siteAnswers = false;  // the start-up check's answer
   RecordingRun* parkingRun = nullptr;
   QStringList events;  // "message:TEXT", "open:ADDRESS"
+  SchedulerTestTime time;  // the window's scheduler: it moves only when a test says so
   std::unique_ptr<TfrMain> window;  // goes first
 };
 

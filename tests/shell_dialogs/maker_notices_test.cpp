@@ -22,6 +22,7 @@ class MakerNoticesTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
+    siteAnswers = true;  // the car pane holds only the maker's lines while the ticks go by
     settings.Set(keys::kMakerSite, maker.Root());
     settings.Set(keys::kMakerHome, kHome);
     settings.Set(keys::kRequestTimeoutMs, QStringLiteral("8000"));
@@ -38,7 +39,7 @@ class MakerNoticesTest : public DialogTest {
 
   // The next 600 ticks of the clock: one pass of the notice worker.
   void NoticePass() {
-    for (int tick = 0; tick < 600; ++tick) window->scheduler().Tick();
+    time.clock.Advance(600 * 1000);
     Settle();
     QCoreApplication::processEvents();
   }
@@ -93,10 +94,10 @@ TEST_F(MakerNoticesTest, TheNoticeWorkerComesEvery600TicksAndShowsANewNotice) {
   maker.SetPage("/sms.aspx", MakerTestSite::NoticePage("新版本已发布", "http://maker.example/news", "255", "16711680"));
   OpenAndSettle();
   HoldMouseOverNotice();
-  for (int tick = 0; tick < 599; ++tick) window->scheduler().Tick();
+  time.clock.Advance(599 * 1000);
   Settle();
   EXPECT_EQ(maker.Asked(), QStringList{QStringLiteral("/ver.aspx")});
-  window->scheduler().Tick();
+  time.clock.Advance(1000);
   Settle();
   QCoreApplication::processEvents();
   EXPECT_EQ(maker.Asked(), (QStringList{QStringLiteral("/ver.aspx"), QStringLiteral("/ver.aspx"), QStringLiteral("/sms.aspx")}));

@@ -5,6 +5,7 @@
 #include "shell/stats_page.h"
 #include "shell/tfr_main.h"
 #include "shell/tray_controller.h"
+#include "support/test_clock.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -191,9 +192,11 @@ class StatsWindowTest : public ::testing::Test {
     services.accounts = &store;
     services.history = &history;
     services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+    services.time = {&time.clock, nullptr, &time.second, &time.parking, &time.startup};
     services.trayAvailable = [] { return true; };
     services.discoverProxy = [] { return ProxySettings{}; };
     services.checkSite = [](const ClientSettings&) { return false; };
+    window.reset();  // the timers serve one window at a time
     window = std::make_unique<TfrMain>(std::move(services));
     return *window;
   }
@@ -202,6 +205,7 @@ class StatsWindowTest : public ::testing::Test {
   Settings settings;
   AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
   HistoryStore history{folder.path()};
+  testing::SchedulerTestTime time;
   std::unique_ptr<TfrMain> window;  // first to go
 };
 

@@ -6,6 +6,8 @@
 #include "games/built_in_games.h"
 #include "run/saved_options.h"
 #include "storage/run_settings.h"
+#include "support/lamp_game.h"
+#include "support/test_clock.h"
 
 #include <QAction>
 #include <QBackingStore>
@@ -48,12 +50,16 @@ QT_END_NAMESPACE
 namespace vantuo {
 namespace {
 
-// The built-in games' lists, which number the window's option ticks.
+// The window's games, and their lists, which number its option ticks and
+// give its captions.
+const GameList kGames = &BuiltInGames;
 const GameRegistry& Lists() {
   static HouseCycleState cycle;
-  static const GameRegistry games = BuiltInGames({cycle});
+  static const GameRegistry games = kGames({cycle});
   return games;
 }
+
+constexpr qint64 kHourMs = 3600 * 1000;
 
 // The option ticks of a kind in window order.
 QVector<bool> Ticks(const RunOptions& options, RunKind kind) { return Lists().TicksOf(kind, options.Of(kind).ticked); }
@@ -152,6 +158,8 @@ class MainWindowTest : public ::testing::Test {
     services.logFile = logFile;
     services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
     services.programFolder = folder.path();
+    services.time = {&time.clock, nullptr, &time.second, &time.parking, &time.startup};
+    services.games = kGames;
     services.makeRun = [this](RunKind kind, RunHost& host, HouseCycleState& cycle,
                               WorkerPool&) -> std::unique_ptr<RunStarter> {
       auto run = std::make_unique<ScriptedRun>(host, kind);
@@ -176,6 +184,7 @@ class MainWindowTest : public ::testing::Test {
     services.showMessage = [this](const QString& text) { messages << text; };
     services.showWarning = [this](const QString& text) { messages << QStringLiteral("warning:") + text; };
     services.testNotices = testNotices;
+    window.reset();  // the timers serve one window at a time
     window = std::make_unique<TfrMain>(std::move(services));
     return *window;
   }
@@ -221,27 +230,30 @@ class MainWindowTest : public ::testing::Test {
   QStringList openedAddresses;
   QStringList messages;
   std::function<QStringList()> testNotices;
+  testing::SchedulerTestTime time;  // 2024-05-01 10:00:00 when the window opens
   std::unique_ptr<TfrMain> window;  // first to go
 };
 
-QVector<bool> OnlyFirst(int count) {
-  QVector<bool> ticks(count, false);
-  ticks[0] = true;
-  return ticks;
+// The captions of a list box, in its order.
+QStringList Captions(const CheckListBox& list) {
+  QStringList captions;
+  for (int row = 0; row < list.count(); ++row) captions << list.item(row)->text();
+  return captions;
 }
 
-TEST_F(MainWindowTest, WithoutConfigDbExactlyTheFirstOptionOfEachListIsTicked) {
+// The games' default ticks (today's: the first option of each list).
+TEST_F(MainWindowTest, WithoutConfigDbTheGamesDefaultTicksAreShown) {
   Open();
-  EXPECT_EQ(Child<CheckListBox>("clbFn")->CheckedStates(), OnlyFirst(7));
-  EXPECT_EQ(Child<CheckListBox>("clbHouseFn")->CheckedStates(), OnlyFirst(14));
+  EXPECT_EQ(Child<CheckListBox>("clbFn")->CheckedStates(), Lists().DefaultTicks(RunKind::Parking));
+  EXPECT_EQ(Child<CheckListBox>("clbHouseFn")->CheckedStates(), Lists().DefaultTicks(RunKind::House));
   EXPECT_TRUE(Child<QCheckBox>("cbLoop")->isChecked());
   EXPECT_TRUE(Child<QCheckBox>("cbHouseLoop")->isChecked());
   EXPECT_EQ(Child<QSpinBox>("seLoopTime")->value(), 6);
   EXPECT_EQ(Child<QSpinBox>("seHouseLoopTime")->value(), 1);
 
   const RunOptions options = window->runHost().Options();
-  EXPECT_EQ(Ticks(options, RunKind::Parking), OnlyFirst(7));
-  EXPECT_EQ(Ticks(options, RunKind::House), OnlyFirst(14));
+  EXPECT_EQ(Ticks(options, RunKind::Parking), Lists().DefaultTicks(RunKind::Parking));
+  EXPECT_EQ(Ticks(options, RunKind::House), Lists().DefaultTicks(RunKind::House));
   EXPECT_EQ(options.slaveNickname, QStringLiteral("我的奴隶"));
   EXPECT_TRUE(options.autoInstallApps);
   EXPECT_EQ(options.stealPriceLevel, 1);
@@ -252,7 +264,7 @@ TEST_F(MainWindowTest, WithoutConfigDbExactlyTheFirstOptionOfEachListIsTicked) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral("万拓网助手 V1.0.10Beta5"));
   EXPECT_NEAR(window->windowOpacity(), 220.0 / 255.0, 0.005);
   EXPECT_EQ(window->minimumSize(), window->maximumSize());
-  EXPECT_TRUE(Child<QLabel>("StatusPanel2")->text().startsWith(QStringLiteral("时间: ")));
+  EXPECT_EQ(Child<QLabel>("StatusPanel2")->text(), QStringLiteral("时间: 10:00:00"));  // the scheduler's clock
   auto* notice = Child<QLabel>("lbSMS");
   EXPECT_EQ(notice->x(), Child<QWidget>("Panel3")->width());  // the built-in notice enters from the right
   EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor(0, 255, 0));
@@ -272,9 +284,10 @@ TEST_F(MainWindowTest, ConfigDbSetsTheSixControlsAndHoursStayInRange) {
       {QStringLiteral("abc"), QString(), 6, 1},
   };
   for (const Case& c : cases) {
-    RunSettings saved;
-    saved.parking = {{true, false, false, true, false, false, false}, false, c.parkingHours};
-    saved.house.options = QVector<bool>(14, false);
+    RunSettings saved = BlankRunSettings(Lists());
+    saved.parking.options[0] = saved.parking.options[3] = true;
+    saved.parking.loop = false;
+    saved.parking.loopText = c.parkingHours;
     saved.house.options[6] = true;
     saved.house.loopText = c.houseHours;
     ASSERT_EQ(SaveRunSettings(StorageLocation::InFolder(folder.path(), settings), saved), StorageResult::Done);
@@ -365,17 +378,9 @@ TEST_F(MainWindowTest, CaptionsAndHints) {
   EXPECT_EQ((QStringList{pages->tabText(0), pages->tabText(1), pages->tabText(2)}),
             (QStringList{QStringLiteral("手动"), QStringLiteral("自动"), QStringLiteral("住房")}));
 
-  QStringList houseOptions;
-  auto* houseList = Child<CheckListBox>("clbHouseFn");
-  for (int row = 0; row < houseList->count(); ++row) houseOptions << houseList->item(row)->text();
-  EXPECT_EQ(houseOptions.join(QLatin1Char(',')),
-            QStringLiteral("换住房,主帐户优先,打工,收获果实,只主帐户收,买种种地,偷果实,只偷高价菜,只主帐户偷,"
-                           "朋友家帮忙,只主帐户帮,咬人,咬人保护,只咬白名单"));
-  QStringList parkingOptions;
-  auto* parkingList = Child<CheckListBox>("clbFn");
-  for (int row = 0; row < parkingList->count(); ++row) parkingOptions << parkingList->item(row)->text();
-  EXPECT_EQ(parkingOptions.join(QLatin1Char(',')),
-            QStringLiteral("停车,贴条,主帐户保护,加油,启动赛车,朋友买卖,只买白名单"));
+  // The games' captions in the registry's order (which the stored ticks follow).
+  EXPECT_EQ(Captions(*Child<CheckListBox>("clbHouseFn")), Lists().OptionCaptions(RunKind::House));
+  EXPECT_EQ(Captions(*Child<CheckListBox>("clbFn")), Lists().OptionCaptions(RunKind::Parking));
 
   QStringList settingsMenu;
   for (const QAction* action : Child<QMenu>("mmSet")->actions()) {
@@ -557,12 +562,26 @@ TEST_F(MainWindowTest, AnAutomaticRunTakesTheControlsAndArmsTheCycle) {
   EXPECT_EQ(autoButton->text(), QStringLiteral("结束自动"));
   EXPECT_TRUE(Child<QMenu>("mmSet")->menuAction()->isEnabled());
   auto* panel = Child<QLabel>("StatusPanel0");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return panel->text() == QStringLiteral("停车倒计时: 06:00:00"); }, kWaitMs));
+  time.clock.Advance(1000);  // the next tick shows the countdown
+  EXPECT_EQ(panel->text(), QStringLiteral("停车倒计时: 06:00:00"));
+  time.clock.Advance(1000);
+  EXPECT_EQ(panel->text(), QStringLiteral("停车倒计时: 05:59:59"));
+
+  // The next run six hours after the cycle was armed, not before.
+  time.clock.Advance(6 * kHourMs - 2000 - 1);
+  EXPECT_EQ(parkingRun->starts.size(), 1u);
+  time.clock.Advance(1);
+  ASSERT_EQ(parkingRun->starts.size(), 2u);
+  EXPECT_EQ(parkingRun->starts[1].options.runMode, RunMode::Automatic);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !parkingRun->Running(); }, kWaitMs));
+  QCoreApplication::processEvents();
 
   autoButton->click();
   EXPECT_EQ(autoButton->text(), QStringLiteral("自动执行"));
   EXPECT_EQ(panel->text(), QString());
-  EXPECT_EQ(parkingRun->starts.size(), 1u);
+  time.clock.Advance(7 * kHourMs);  // the stopped cycle starts nothing
+  EXPECT_EQ(parkingRun->starts.size(), 2u);
+  EXPECT_EQ(panel->text(), QString());
 }
 
 // "全部出售" starts the selling job over the accounts ticked in the house
@@ -692,7 +711,7 @@ TEST_F(MainWindowTest, ACycleDueDuringAManualRunStartsWhenTheManualRunHasEnded) 
   QCoreApplication::processEvents();
   Child<QPushButton>("btnShow")->click();
   ASSERT_EQ(parkingRun->starts.size(), 2u);
-  window->scheduler().ParkingTimerExpired();  // six hours later
+  time.clock.Advance(6 * kHourMs);  // the cycle comes due
   EXPECT_EQ(parkingRun->starts.size(), 2u);
 
   parkingRun->script = [](RunHost& host) {
@@ -715,7 +734,7 @@ TEST_F(MainWindowTest, StartupOptionsTakeEffectOnceTheSiteAnswers) {
   EXPECT_FALSE(window->runHost().Options().autoInstallApps);
   auto* pane = Child<QTextEdit>("reCarInfo");
 
-  window->scheduler().StartupCheckDue();  // as trDelay does every 10 s
+  time.clock.Advance(10000);  // the start-up check every 10 s
   ASSERT_TRUE(QTest::qWaitFor([&] { return !PaneLines(*pane).isEmpty(); }, kWaitMs));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\]网络链接不正常$"))
                   .match(PaneLines(*pane).front())
@@ -727,7 +746,7 @@ TEST_F(MainWindowTest, StartupOptionsTakeEffectOnceTheSiteAnswers) {
   EXPECT_TRUE(window->isVisible());
 
   siteUp = true;
-  window->scheduler().StartupCheckDue();
+  time.clock.Advance(10000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !parkingRun->starts.empty(); }, kWaitMs));
   EXPECT_EQ(parkingRun->starts[0].options.runMode, RunMode::Automatic);
   EXPECT_EQ(houseRun->starts.size(), 1u);
@@ -739,7 +758,8 @@ TEST_F(MainWindowTest, StartupOptionsTakeEffectOnceTheSiteAnswers) {
 
 TEST_F(MainWindowTest, TheHouseCycleStartsARunAndCountsDownAfterIt) {
   Open();
-  Child<CheckListBox>("clbHouseFn")->SetChecked(2, true);
+  const int work = *Lists().OptionPosition(RunKind::House, QStringLiteral("house.work"));
+  Child<CheckListBox>("clbHouseFn")->SetChecked(work, true);
   houseRun->script = [this](RunHost& host) {
     host.RunBegan(RunKind::House);
     houseCycle->MarkSynced();  // a move succeeded
@@ -749,19 +769,77 @@ TEST_F(MainWindowTest, TheHouseCycleStartsARunAndCountsDownAfterIt) {
   auto* button = Child<QPushButton>("btnHouseAuto");
   button->click();
   ASSERT_EQ(houseRun->starts.size(), 1u);
-  EXPECT_EQ(Ticks(houseRun->starts[0].options, RunKind::House), (QVector<bool>{true, false, true, false, false, false, false,
-                                                                      false, false, false, false, false, false, false}));
+  EXPECT_EQ(houseRun->starts[0].options.Of(RunKind::House).ticked,
+            (QSet<QString>{QStringLiteral("house.move"), QStringLiteral("house.work")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !houseRun->Running(); }, kWaitMs));
   QCoreApplication::processEvents();
   EXPECT_EQ(button->text(), QStringLiteral("结束自动"));
   EXPECT_TRUE(button->isEnabled());
   auto* panel = Child<QLabel>("StatusPanel1");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return panel->text() == QStringLiteral("住房倒计时: 01:00:00"); }, kWaitMs));
+  time.clock.Advance(1000);
+  EXPECT_EQ(panel->text(), QStringLiteral("住房倒计时: 01:00:00"));
+
+  // The next run on the tick that shows "开始执行", an hour later.
+  time.clock.Advance(kHourMs - 1000);
+  EXPECT_EQ(panel->text(), QStringLiteral("住房倒计时: 00:00:01"));
+  EXPECT_EQ(houseRun->starts.size(), 1u);
+  time.clock.Advance(1000);
+  EXPECT_EQ(panel->text(), QStringLiteral("开始执行"));
+  ASSERT_EQ(houseRun->starts.size(), 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !houseRun->Running(); }, kWaitMs));
+  QCoreApplication::processEvents();
 
   button->click();
   EXPECT_EQ(button->text(), QStringLiteral("自动执行"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return panel->text().isEmpty(); }, kWaitMs));
+  time.clock.Advance(1000);  // the next tick clears the countdown
+  EXPECT_EQ(panel->text(), QString());
+  time.clock.Advance(2 * kHourMs);
+  EXPECT_EQ(houseRun->starts.size(), 2u);
+}
+
+// Shown, the clock ticks every second; hidden in the tray it sleeps until
+// something comes due (a minute at most), catches up the seconds gone by, and
+// still starts the house run at its due time; shown again it ticks each second.
+TEST_F(MainWindowTest, HiddenTheSchedulerWakesOnlyWhenSomethingIsDue) {
+  Open();
+  houseRun->script = [this](RunHost& host) {
+    host.RunBegan(RunKind::House);
+    houseCycle->MarkSynced();
+    host.ArmCycle(RunKind::House);
+    host.RunEnded(RunKind::House);
+  };
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  auto* clock = Child<QLabel>("StatusPanel2");
+  auto* house = Child<QLabel>("StatusPanel1");
+  time.clock.Advance(1000);
+  EXPECT_EQ(clock->text(), QStringLiteral("时间: 10:00:01"));
+  Child<QPushButton>("btnHouseAuto")->click();  // due at 11:00:02
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !houseRun->Running(); }, kWaitMs));
+  QCoreApplication::processEvents();
+
+  window->close();  // to the tray
+  ASSERT_TRUE(window->isHidden());
+  time.clock.Advance(59999);
+  EXPECT_EQ(clock->text(), QStringLiteral("时间: 10:00:01"));  // no tick within the minute
+  time.clock.Advance(1);
+  EXPECT_EQ(clock->text(), QStringLiteral("时间: 10:01:01"));
+  EXPECT_EQ(house->text(), QStringLiteral("住房倒计时: 00:59:01"));  // what the wall clock leaves
+
+  time.clock.Advance(kHourMs + 1000 - 60000 - 1);
   EXPECT_EQ(houseRun->starts.size(), 1u);
+  time.clock.Advance(1);
+  EXPECT_EQ(clock->text(), QStringLiteral("时间: 11:00:02"));
+  ASSERT_EQ(houseRun->starts.size(), 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !houseRun->Running(); }, kWaitMs));
+  QCoreApplication::processEvents();
+
+  window->show();  // the run armed the next hour while hidden
+  time.clock.Advance(1000);
+  EXPECT_EQ(clock->text(), QStringLiteral("时间: 11:00:03"));
+  EXPECT_EQ(house->text(), QStringLiteral("住房倒计时: 01:00:00"));
+  time.clock.Advance(1000);
+  EXPECT_EQ(clock->text(), QStringLiteral("时间: 11:00:04"));
 }
 
 TEST_F(MainWindowTest, ARunThatFailsOrCannotStartGivesTheControlsBack) {
@@ -867,9 +945,10 @@ TEST_F(MainWindowTest, CtrlATicksAndCtrlZUnticksEveryItemOfTheFourLists) {
     QTest::keyClick(list, Qt::Key_A);  // without Ctrl: nothing of ours
     EXPECT_EQ(list->CheckedStates(), QVector<bool>(list->count(), true)) << name;
   }
-  EXPECT_EQ(Ticks(window->runHost().Options(), RunKind::Parking), QVector<bool>(7, true));
+  const int parkingOptions = Lists().OptionCount(RunKind::Parking);
+  EXPECT_EQ(Ticks(window->runHost().Options(), RunKind::Parking), QVector<bool>(parkingOptions, true));
   QTest::keyClick(Child<CheckListBox>("clbFn"), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(Ticks(window->runHost().Options(), RunKind::Parking), QVector<bool>(7, false));
+  EXPECT_EQ(Ticks(window->runHost().Options(), RunKind::Parking), QVector<bool>(parkingOptions, false));
 }
 
 TEST_F(MainWindowTest, ClosingHidesAndExitEnds) {
@@ -1033,11 +1112,15 @@ TEST_F(MainWindowTest, TheTrayIconBlinksWhileARunIsActive) {
     host.RunEnded(RunKind::Parking);
   };
   Child<QPushButton>("btnAuto")->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->CurrentTrayIcon().cacheKey() != normal; }, kWaitMs));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->CurrentTrayIcon().cacheKey() == normal; }, kWaitMs));
+  for (const bool shownNormal : {false, true, false}) {  // one image a tick
+    time.clock.Advance(1000);
+    EXPECT_EQ(window->CurrentTrayIcon().cacheKey() == normal, shownNormal);
+  }
   finish.Open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !parkingRun->Running(); }, kWaitMs));
-  QTest::qWait(1100);  // a tick with no run active
+  QCoreApplication::processEvents();
+  EXPECT_NE(window->CurrentTrayIcon().cacheKey(), normal);  // until the next tick
+  time.clock.Advance(1000);  // a tick with no run active
   EXPECT_EQ(window->CurrentTrayIcon().cacheKey(), normal);
 }
 
@@ -1054,6 +1137,49 @@ TEST_F(MainWindowTest, ClosingTheWindowLetsARunWaitingInAHookGoOn) {
   Child<QPushButton>("btnAuto")->click();  // no event is handled before the window goes
   window.reset();
   EXPECT_TRUE(ranToTheEnd);
+}
+
+// The lamp game and one whose option takes a name the parking game declares.
+GameRegistry ClashingGames(const GameEnvironment& environment) {
+  GameRegistry games = testing::GamesWithLamp(environment);
+  GameModule clash;
+  clash.id = QStringLiteral("clash");
+  clash.options = {{RunKind::House, QStringLiteral("parking.ticket"), QStringLiteral("贴条")}};
+  games.Register(clash);
+  return games;
+}
+
+// The registry's check before the window is made: games that do not fit
+// together are told on standard error and in a warning (the program then
+// ends); games that fit are not.
+TEST(WindowGames, GamesThatDoNotFitTogetherAreToldBeforeTheWindow) {
+  const struct {
+    const char* name;
+    GameList games;
+    QString fault;
+  } cases[] = {
+      {"the built-in games", GameList(), QString()},
+      {"a game of its own", &testing::GamesWithLamp, QString()},
+      {"an option declared twice", &ClashingGames, QStringLiteral("option declared twice: parking.ticket")},
+  };
+  for (const auto& c : cases) {
+    ShellServices services;
+    services.games = c.games;
+    QStringList warnings;
+    services.showWarning = [&warnings](const QString& text) { warnings << text; };
+    QString errText;
+    QTextStream err(&errText);
+    EXPECT_EQ(WindowGamesFit(services, err), c.fault.isEmpty()) << c.name;
+    if (c.fault.isEmpty()) {
+      EXPECT_EQ(errText, QString()) << c.name;
+      EXPECT_EQ(warnings, QStringList()) << c.name;
+    } else {
+      EXPECT_EQ(errText, QStringLiteral("vantuo: the games do not fit together: ") + c.fault + QLatin1Char('\n'))
+          << c.name;
+      ASSERT_EQ(warnings.size(), 1) << c.name;
+      EXPECT_TRUE(warnings.front().endsWith(c.fault)) << warnings.front().toStdString();
+    }
+  }
 }
 
 TEST(NoticeLine, ScrollsFullyOutOnTheLeftThenEntersAgainOnTheRight) {

@@ -7,6 +7,7 @@
 #include "shell/check_list_box.h"
 #include "support/echo_game.h"
 #include "support/lamp_game.h"
+#include "support/test_clock.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -48,7 +49,8 @@ TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
   AccountList accounts;
   accounts.Append(account.email, account.password);
   ASSERT_EQ(store.Save(accounts), StorageResult::Done);
-  SystemClock clock;
+  SystemClock clock;  // the runs' pauses
+  testing::SchedulerTestTime time;  // the window's scheduler
 
   const auto services = [&] {
     ShellServices services;
@@ -56,6 +58,7 @@ TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
     services.storage = StorageLocation::InFolder(folder.path(), settings);
     services.accounts = &store;
     services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+    services.time = {&time.clock, nullptr, &time.second, &time.parking, &time.startup};
     services.trayAvailable = [] { return true; };
     services.discoverProxy = [] { return ProxySettings{}; };
     services.checkSite = [](const ClientSettings&) { return false; };
@@ -67,26 +70,37 @@ TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
     };
     return services;
   };
+  HouseCycleState listsCycle;
+  const GameRegistry lists = testing::GamesWithLamp({listsCycle});
   auto window = std::make_unique<TfrMain>(services());
   const auto list = [&window](const char* name) { return window->findChild<CheckListBox*>(QString::fromLatin1(name)); };
+  const auto captions = [&list](const char* name) {
+    QStringList shown;
+    for (int row = 0; row < list(name)->count(); ++row) shown << list(name)->item(row)->text();
+    return shown;
+  };
   const auto pane = [&window](const char* name) {
     return window->findChild<QTextEdit*>(QString::fromLatin1(name))->toPlainText();
   };
-  ASSERT_EQ(list("clbFn")->count(), 8);
-  ASSERT_EQ(list("clbHouseFn")->count(), 15);
-  EXPECT_EQ(list("clbFn")->item(7)->text(), testing::kLampLightCaption);
-  EXPECT_EQ(list("clbHouseFn")->item(14)->text(), testing::kLampDimCaption);
-  EXPECT_EQ(list("clbFn")->CheckedStates(), (QVector<bool>{true, false, false, false, false, false, false, true}));
-  EXPECT_EQ(list("clbHouseFn")->CheckedStates().count(true), 1);  // "换住房" only
-  list("clbHouseFn")->SetChecked(2, true);   // 打工
-  list("clbHouseFn")->SetChecked(14, true);  // 调暗
+  ASSERT_EQ(captions("clbFn"), lists.OptionCaptions(RunKind::Parking));
+  ASSERT_EQ(captions("clbHouseFn"), lists.OptionCaptions(RunKind::House));
+  EXPECT_EQ(captions("clbFn").last(), testing::kLampLightCaption);  // after the built-in ones
+  EXPECT_EQ(captions("clbHouseFn").last(), testing::kLampDimCaption);
+  EXPECT_EQ(list("clbFn")->CheckedStates(), lists.DefaultTicks(RunKind::Parking));
+  EXPECT_EQ(list("clbHouseFn")->CheckedStates(), lists.DefaultTicks(RunKind::House));
+  const int work = *lists.OptionPosition(RunKind::House, QStringLiteral("house.work"));
+  const int dim = *lists.OptionPosition(RunKind::House, testing::kLampDim);
+  const int light = *lists.OptionPosition(RunKind::Parking, testing::kLampLight);
+  list("clbHouseFn")->SetChecked(work, true);
+  list("clbHouseFn")->SetChecked(dim, true);
 
   window->findChild<QPushButton*>(QStringLiteral("btnAuto"))->click();
-  const QString light = testing::LampLightLine(account.email);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return pane("reCarInfo").contains(light); }, kWaitMs)) << pane("reCarInfo").toStdString();
+  const QString lightLine = testing::LampLightLine(account.email);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane("reCarInfo").contains(lightLine); }, kWaitMs))
+      << pane("reCarInfo").toStdString();
   window->findChild<QPushButton*>(QStringLiteral("btnHouseAuto"))->click();
-  const QString dim = testing::LampDimLine(account.email);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return pane("reHouseInfo").contains(dim); }, kWaitMs))
+  const QString dimLine = testing::LampDimLine(account.email);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane("reHouseInfo").contains(dimLine); }, kWaitMs))
       << pane("reHouseInfo").toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<QPushButton*>(QStringLiteral("btnHouseAuto"))->isEnabled(); },
                               kWaitMs));
@@ -99,24 +113,25 @@ TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
     }
     return QString();
   };
-  EXPECT_EQ(after(parkingLines, light), QStringLiteral("退出成功")) << pane("reCarInfo").toStdString();
-  EXPECT_EQ(after(houseLines, dim), QStringLiteral("退出成功")) << pane("reHouseInfo").toStdString();
+  EXPECT_EQ(after(parkingLines, lightLine), QStringLiteral("退出成功")) << pane("reCarInfo").toStdString();
+  EXPECT_EQ(after(houseLines, dimLine), QStringLiteral("退出成功")) << pane("reHouseInfo").toStdString();
   EXPECT_LT(houseLines.indexOf(QRegularExpression(QStringLiteral(".*结束换房.*"))),
-            houseLines.indexOf(QRegularExpression(QStringLiteral(".*") + QRegularExpression::escape(dim))));
+            houseLines.indexOf(QRegularExpression(QStringLiteral(".*") + QRegularExpression::escape(dimLine))));
 
   window->findChild<QAction*>(QStringLiteral("mmSave"))->trigger();
-  HouseCycleState cycle;
-  RunSettings saved = BlankRunSettings(testing::GamesWithLamp({cycle}));
+  RunSettings saved = BlankRunSettings(lists);
   ASSERT_EQ(LoadRunSettings(StorageLocation::InFolder(folder.path(), settings), saved), StorageResult::Done);
-  EXPECT_EQ(SectionBody(saved.parking).left(8), QStringLiteral("10000001"));
+  EXPECT_EQ(SectionBody(saved.parking).left(8), QStringLiteral("10000001"));  // the file's own order
   EXPECT_EQ(SectionBody(saved.house).left(15), QStringLiteral("101000000000001"));
 
-  list("clbFn")->SetChecked(7, false);
+  list("clbFn")->SetChecked(light, false);
   window->findChild<QAction*>(QStringLiteral("mmSave"))->trigger();
   window.reset();
   window = std::make_unique<TfrMain>(services());
-  EXPECT_EQ(list("clbFn")->CheckedStates(), (QVector<bool>{true, false, false, false, false, false, false, false}));
-  EXPECT_TRUE(list("clbHouseFn")->CheckedStates().at(14));
+  QVector<bool> parkingTicks = lists.DefaultTicks(RunKind::Parking);
+  parkingTicks[light] = false;
+  EXPECT_EQ(list("clbFn")->CheckedStates(), parkingTicks);
+  EXPECT_TRUE(list("clbHouseFn")->CheckedStates().at(dim));
 }
 
 // "全部出售" sells the fruit store of each ticked account on the demo site
@@ -138,13 +153,15 @@ TEST(WindowGameFrame, TheSellButtonSellsTheFruit) {
   AccountList accounts;
   accounts.Append(account.email, account.password);
   ASSERT_EQ(store.Save(accounts), StorageResult::Done);
-  SystemClock clock;
+  SystemClock clock;  // the runs' pauses
+  testing::SchedulerTestTime time;  // the window's scheduler
 
   ShellServices services;
   services.settings = &settings;
   services.storage = StorageLocation::InFolder(folder.path(), settings);
   services.accounts = &store;
   services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+  services.time = {&time.clock, nullptr, &time.second, &time.parking, &time.startup};
   services.trayAvailable = [] { return true; };
   services.discoverProxy = [] { return ProxySettings{}; };
   services.checkSite = [](const ClientSettings&) { return false; };
@@ -179,13 +196,15 @@ TEST(WindowGameFrame, TheFriendsButtonsAcceptAndInvite) {
   AccountList accounts;
   for (const demo::DemoAccount& each : site.Accounts()) accounts.Append(each.email, each.password);
   ASSERT_EQ(store.Save(accounts), StorageResult::Done);
-  SystemClock clock;
+  SystemClock clock;  // the runs' pauses
+  testing::SchedulerTestTime time;  // the window's scheduler
 
   ShellServices services;
   services.settings = &settings;
   services.storage = StorageLocation::InFolder(folder.path(), settings);
   services.accounts = &store;
   services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+  services.time = {&time.clock, nullptr, &time.second, &time.parking, &time.startup};
   services.trayAvailable = [] { return true; };
   services.discoverProxy = [] { return ProxySettings{}; };
   services.checkSite = [](const ClientSettings&) { return false; };
@@ -244,7 +263,8 @@ TEST(WindowStop, EachRunStopsAtItsPauseWithoutTheOther) {
   AccountList accounts;
   accounts.Append(account.email, account.password);
   ASSERT_EQ(store.Save(accounts), StorageResult::Done);
-  SystemClock clock;
+  SystemClock clock;  // the runs' pauses
+  testing::SchedulerTestTime time;  // the window's scheduler
   WorkerPool* pool = nullptr;
 
   ShellServices services;
@@ -252,6 +272,7 @@ TEST(WindowStop, EachRunStopsAtItsPauseWithoutTheOther) {
   services.storage = StorageLocation::InFolder(folder.path(), settings);
   services.accounts = &store;
   services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
+  services.time = {&time.clock, nullptr, &time.second, &time.parking, &time.startup};
   services.trayAvailable = [] { return true; };
   services.discoverProxy = [] { return ProxySettings{}; };
   services.checkSite = [](const ClientSettings&) { return false; };

@@ -8,6 +8,7 @@
 #include "games/team/team_match.h"
 #include "trading_run/trading_rig.h"
 #include "support/option_names.h"
+#include "support/test_client.h"
 
 namespace vantuo {
 namespace {
@@ -100,7 +101,7 @@ TEST(TeamMatchOnDemoSite, TeamPageWithoutMatchesIsOneRequest) {
 TEST(TeamMatchOnDemoSite, WalksEndWithNothingPostedOnAnEmptyTeamPage) {
   TradingRig rig;
   OwnTeamAndMatches(rig, rig.Uid(0), {});
-  SiteSession session(ClientSettings{rig.site.root(), 5000, 10000, {}});
+  SiteSession session(TestClient(rig.site.root()));
   ASSERT_TRUE(session.Login(rig.Email(0), rig.site.Accounts().at(0).password));
 
   EXPECT_EQ(RefuelWalk(session, rig.context), TeamWalkResult::NothingPosted);
@@ -179,7 +180,7 @@ TEST(TeamMatchOnDemoSite, NoRaceStartWithoutATeamBeginLink) {
 
 TEST(TeamMatch, MissingCredentialsAreLoggedAndNothingIsSent) {
   TradingRig rig;
-  SiteSession session(ClientSettings{rig.site.root(), 5000, 10000, {}});
+  SiteSession session(TestClient(rig.site.root()));
 
   RefuelTeamCars(session, rig.context, QStringLiteral("a@demo"), QString());
   StartTeamRaces(session, rig.context, QString(), QStringLiteral("pw"));

@@ -1,4 +1,5 @@
 #include "trading_run/trading_rig.h"
+#include "support/test_client.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ void TradingRig::Run(const RunOptions& options) {
   AccountList accounts;
   for (const demo::DemoAccount& account : accounts_) accounts.Append(account.email, account.password);
   const GameRegistry games = BuiltInGames({cycle, nullptr, &stores});
-  EXPECT_EQ(RunCycle(RunKind::Parking, context, ClientSettings{site.root(), 5000, 10000, {}}, games, accounts),
+  EXPECT_EQ(RunCycle(RunKind::Parking, context, TestClient(site.root()), games, accounts),
             RunOutcome::Finished);
   for (const QString& line : Lines()) {
     for (const demo::DemoAccount& account : accounts_) EXPECT_FALSE(line.contains(account.password)) << line.toStdString();

@@ -53,4 +53,15 @@ class TestTimer final : public SchedulerTimer {
   qint64 deadlineMs_ = 0;
 };
 
+// A clock of the test's and the three timers of a scheduler on it (the
+// one-second tick, the parking cycle, the start-up check).
+struct SchedulerTestTime {
+  explicit SchedulerTestTime(QDateTime start = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0))) : clock(std::move(start)) {}
+
+  TestClock clock;
+  TestTimer second{clock};
+  TestTimer parking{clock};
+  TestTimer startup{clock};
+};
+
 }  // namespace vantuo::testing
