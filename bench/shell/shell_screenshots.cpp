@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
     window.runHost().RunEnded(RunKind::House);
   }
 
-  window.findChild<QComboBox*>(QStringLiteral("cbbUser"))->setCurrentIndex(0);
   auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+  pages->setCurrentIndex(kManualPage);  // its controls are made when it is first shown
+  window.findChild<QComboBox*>(QStringLiteral("cbbUser"))->setCurrentIndex(0);
   int page = 0;
   int status = 0;
   QTimer shooter;

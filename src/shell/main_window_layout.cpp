@@ -123,45 +123,6 @@ QWidget* CycleRow(QCheckBox* loop, QSpinBox* hours, QWidget* parent) {
   return row;
 }
 
-QWidget* BuildManualPage(ManualPageWidgets& manual) {
-  auto* page = new QWidget;
-  auto* grid = new QGridLayout(page);
-  grid->setContentsMargins(16, 12, 16, 12);
-  grid->setHorizontalSpacing(10);
-
-  manual.cbbUser = new QComboBox(page);
-  manual.cbbUser->setObjectName(QStringLiteral("cbbUser"));
-  manual.cbbUser->setEditable(true);
-  manual.cbbUser->setInsertPolicy(QComboBox::NoInsert);
-  manual.edtPsd = new QLineEdit(page);
-  manual.edtPsd->setObjectName(QStringLiteral("edtPsd"));
-  MakePasswordBox(*manual.edtPsd);
-
-  manual.btnParking = NamedButton(QStringLiteral("停 车"), QStringLiteral("btnParking"), page);
-  manual.btnParking->setDefault(true);
-  manual.btnPostCar = NamedButton(QStringLiteral("贴 条"), QStringLiteral("btnPostCar"), page);
-  manual.btnShow = NamedButton(QStringLiteral("查 看"), QStringLiteral("btnShow"), page);
-  manual.btnAddFriend = NamedButton(QStringLiteral("添加好友"), QStringLiteral("btnAddFriend"), page);
-  manual.edtAddFriend = new QLineEdit(page);
-  manual.edtAddFriend->setObjectName(QStringLiteral("edtAddFriend"));
-  manual.btnAgreeFriend = NamedButton(QStringLiteral("同意好友"), QStringLiteral("BtnAgreefriend"), page);
-
-  grid->addWidget(new QLabel(QStringLiteral("Email:"), page), 0, 0);
-  grid->addWidget(manual.cbbUser, 0, 1, 1, 3);
-  grid->addWidget(new QLabel(QStringLiteral("密 码:"), page), 1, 0);
-  grid->addWidget(manual.edtPsd, 1, 1, 1, 3);
-  grid->addWidget(manual.btnParking, 2, 1);
-  grid->addWidget(manual.btnPostCar, 2, 2);
-  grid->addWidget(manual.btnShow, 2, 3);
-  grid->addWidget(manual.btnAddFriend, 3, 1);
-  grid->addWidget(manual.edtAddFriend, 3, 2);
-  grid->addWidget(manual.btnAgreeFriend, 3, 3);
-  grid->setColumnStretch(1, 1);
-  grid->setColumnStretch(2, 1);
-  grid->setColumnStretch(3, 1);
-  return page;
-}
-
 QWidget* BuildParkingPage(const QStringList& optionCaptions, ParkingPageWidgets& parking) {
   auto* page = new QWidget;
   auto* row = PageRow(page);
@@ -339,6 +300,49 @@ void BuildPriceLevelMenu(QMainWindow& window, MainMenuWidgets& menus) {
 
 }  // namespace
 
+ManualPageWidgets BuildManualPage(QWidget& page) {
+  ManualPageWidgets manual;
+  auto* grid = new QGridLayout(&page);
+  grid->setContentsMargins(16, 12, 16, 12);
+  grid->setHorizontalSpacing(10);
+
+  manual.cbbUser = new QComboBox(&page);
+  manual.cbbUser->setObjectName(QStringLiteral("cbbUser"));
+  manual.cbbUser->setEditable(true);
+  manual.cbbUser->setInsertPolicy(QComboBox::NoInsert);
+  manual.edtPsd = new QLineEdit(&page);
+  manual.edtPsd->setObjectName(QStringLiteral("edtPsd"));
+  MakePasswordBox(*manual.edtPsd);
+
+  manual.btnParking = NamedButton(QStringLiteral("停 车"), QStringLiteral("btnParking"), &page);
+  manual.btnParking->setDefault(true);
+  manual.btnPostCar = NamedButton(QStringLiteral("贴 条"), QStringLiteral("btnPostCar"), &page);
+  manual.btnShow = NamedButton(QStringLiteral("查 看"), QStringLiteral("btnShow"), &page);
+  manual.btnAddFriend = NamedButton(QStringLiteral("添加好友"), QStringLiteral("btnAddFriend"), &page);
+  manual.edtAddFriend = new QLineEdit(&page);
+  manual.edtAddFriend->setObjectName(QStringLiteral("edtAddFriend"));
+  manual.btnAgreeFriend = NamedButton(QStringLiteral("同意好友"), QStringLiteral("BtnAgreefriend"), &page);
+
+  grid->addWidget(new QLabel(QStringLiteral("Email:"), &page), 0, 0);
+  grid->addWidget(manual.cbbUser, 0, 1, 1, 3);
+  grid->addWidget(new QLabel(QStringLiteral("密 码:"), &page), 1, 0);
+  grid->addWidget(manual.edtPsd, 1, 1, 1, 3);
+  grid->addWidget(manual.btnParking, 2, 1);
+  grid->addWidget(manual.btnPostCar, 2, 2);
+  grid->addWidget(manual.btnShow, 2, 3);
+  grid->addWidget(manual.btnAddFriend, 3, 1);
+  grid->addWidget(manual.edtAddFriend, 3, 2);
+  grid->addWidget(manual.btnAgreeFriend, 3, 3);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(2, 1);
+  grid->setColumnStretch(3, 1);
+  // On a page already shown a layout shows its new controls only later.
+  if (page.isVisible()) {
+    for (QWidget* control : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) control->show();
+  }
+  return manual;
+}
+
 QFont SongFont(int pixelSize) {
   QFont font;
   font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
@@ -362,7 +366,9 @@ MainWindowWidgets BuildMainWindow(QMainWindow& window, const MainWindowContent& 
 
   widgets.pages = new QTabWidget(central);
   widgets.pages->setObjectName(QStringLiteral("PageControl1"));
-  widgets.pages->addTab(BuildManualPage(widgets.manual), QStringLiteral("手动"));
+  widgets.manualPage = new QWidget;  // its controls come with BuildManualPage
+  widgets.manualPage->setObjectName(QStringLiteral("pnlManual"));
+  widgets.pages->addTab(widgets.manualPage, QStringLiteral("手动"));
   widgets.pages->addTab(BuildParkingPage(content.parkingOptions, widgets.parking), QStringLiteral("自动"));
   widgets.pages->addTab(BuildHousePage(content.houseOptions, widgets.house), QStringLiteral("住房"));
   widgets.statsPage = new StatsPage;

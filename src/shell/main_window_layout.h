@@ -47,7 +47,9 @@ inline constexpr int kStatsPage = 3;
 enum class MenuWindow { About, Accounts, StartupOptions, SlaveWhitelist, BitePriority, BiteRest, BiteShield };
 inline constexpr std::size_t kMenuWindowCount = 7;
 
-// "手动": the manual account and its commands.
+// "手动": the manual account and its commands. The window opens on the 自动
+// page, and many users never use this one: its controls are made when it is
+// first shown (BuildManualPage).
 struct ManualPageWidgets {
   QComboBox* cbbUser = nullptr;
   QLineEdit* edtPsd = nullptr;
@@ -108,7 +110,8 @@ struct MainMenuWidgets {
 
 struct MainWindowWidgets {
   QTabWidget* pages = nullptr;
-  ManualPageWidgets manual;
+  QWidget* manualPage = nullptr;  // the 手动 page, empty until BuildManualPage
+  ManualPageWidgets manual;       // all null until then
   ParkingPageWidgets parking;
   HousePageWidgets house;
   StatsPage* statsPage = nullptr;
@@ -127,8 +130,12 @@ struct MainWindowContent {
 };
 
 // Lays the whole window out (fixed size, centred on the primary screen) with
-// the manual page current.
+// the manual page current; the manual page has no controls yet.
 MainWindowWidgets BuildMainWindow(QMainWindow& window, const MainWindowContent& content);
+
+// Makes the controls of the manual page on page, the empty page of
+// MainWindowWidgets::manualPage.
+ManualPageWidgets BuildManualPage(QWidget& page);
 
 // Pages 0 and 1 show pnlCar, page 2 pnlHouse; the 统计 page takes the log
 // area's place too, and the window keeps its size.

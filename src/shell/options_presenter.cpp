@@ -26,9 +26,15 @@ void OptionsPresenter::ConnectControls() {
   for (QSpinBox* box : {controls_.parkingHours, controls_.houseHours}) {
     connect(box, &QSpinBox::valueChanged, this, &OptionsPresenter::Refresh);
   }
-  for (QLineEdit* box : {controls_.slaveNickname, controls_.invitationText, controls_.manualPassword}) {
+  connect(controls_.slaveNickname, &QLineEdit::textChanged, this, &OptionsPresenter::Refresh);
+}
+
+void OptionsPresenter::AttachManualControls(ManualControls controls) {
+  manualControls_ = controls;
+  for (QLineEdit* box : {controls.invitationText, controls.manualPassword}) {
     connect(box, &QLineEdit::textChanged, this, &OptionsPresenter::Refresh);
   }
+  Refresh();
 }
 
 void OptionsPresenter::Refresh() {
@@ -40,11 +46,11 @@ void OptionsPresenter::Refresh() {
                                     games_.TickedNames(RunKind::House, controls_.houseOptions->CheckedStates()),
                                     controls_.houseLoop->isChecked(), controls_.houseHours->value()};
   options.slaveNickname = controls_.slaveNickname->text();
-  options.addFriendText = controls_.invitationText->text();
-  {
+  if (manualControls_) {
+    options.addFriendText = manualControls_->invitationText->text();
     const OwnTextReadScope ownRead(textGuard_);
-    options.manualUserText = controls_.manualUser->currentText();
-    options.manualPasswordText = controls_.manualPassword->text();
+    options.manualUserText = manualControls_->manualUser->currentText();
+    options.manualPasswordText = manualControls_->manualPassword->text();
   }
   options.runMode = runMode_;
   options.manual = manual_;
@@ -75,25 +81,28 @@ void OptionsPresenter::ApplyRunSettings(const RunSettings& settings) {
 }
 
 void OptionsPresenter::ManualUserChanged(const AccountList& accounts) {
+  if (!manualControls_) return;
   {
     const OwnTextReadScope ownRead(textGuard_);
-    QComboBox& user = *controls_.manualUser;
-    controls_.manualPassword->clear();
+    QComboBox& user = *manualControls_->manualUser;
+    QLineEdit& password = *manualControls_->manualPassword;
+    password.clear();
     const QString email = user.currentText();
     int index = user.currentIndex();
     if (index < 0 || user.itemText(index) != email) {
       index = user.findText(email, Qt::MatchExactly | Qt::MatchCaseSensitive);
     }
-    if (index >= 0 && index < accounts.count()) controls_.manualPassword->setText(accounts.passwords.at(index));
+    if (index >= 0 && index < accounts.count()) password.setText(accounts.passwords.at(index));
   }
   Refresh();
 }
 
 void OptionsPresenter::TakeManualRequest(ManualAction action) {
+  if (!manualControls_) return;
   {
     const OwnTextReadScope ownRead(textGuard_);
-    manual_.email = controls_.manualUser->currentText().trimmed();
-    manual_.password = controls_.manualPassword->text();
+    manual_.email = manualControls_->manualUser->currentText().trimmed();
+    manual_.password = manualControls_->manualPassword->text();
   }
   manual_.action = action;
   Refresh();

@@ -12,6 +12,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -31,9 +33,15 @@ struct OptionControls {
   QSpinBox* parkingHours;         // seLoopTime
   QSpinBox* houseHours;           // seHouseLoopTime
   QLineEdit* slaveNickname;       // edtSlave
-  QLineEdit* invitationText;      // edtAddFriend
-  QComboBox* manualUser;          // cbbUser
-  QLineEdit* manualPassword;      // edtPsd
+};
+
+// The boxes of the manual page, made when it is first shown. Until then the
+// runs read what the page would show: no e-mail, no password, no invitation
+// text.
+struct ManualControls {
+  QLineEdit* invitationText;  // edtAddFriend
+  QComboBox* manualUser;      // cbbUser
+  QLineEdit* manualPassword;  // edtPsd
 };
 
 class OptionsPresenter final : public QObject {
@@ -46,13 +54,16 @@ class OptionsPresenter final : public QObject {
 
   // Every change of a control refreshes the options.
   void ConnectControls();
+  // The manual page has been made: its boxes are read from now on.
+  void AttachManualControls(ManualControls controls);
   void Refresh();
 
   RunSettings RunSettingsOfControls() const;
   void ApplyRunSettings(const RunSettings& settings);
 
   // The manual e-mail changed: the password box shows the stored password of
-  // that account (of accounts, as shown), else nothing.
+  // that account (of accounts, as shown), else nothing. Both only once the
+  // manual boxes are attached.
   void ManualUserChanged(const AccountList& accounts);
   // A manual button: the e-mail and password of this moment go to the run.
   void TakeManualRequest(ManualAction action);
@@ -64,6 +75,7 @@ class OptionsPresenter final : public QObject {
  private:
   const GameRegistry& games_;
   OptionControls controls_;
+  std::optional<ManualControls> manualControls_;
   TextReadGuard& textGuard_;
   RunHost& host_;
   RunMode runMode_ = RunMode::Automatic;

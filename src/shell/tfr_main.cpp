@@ -125,11 +125,11 @@ void TfrMain::BuildControllers() {
       settings_, *workerClock_, services_.logFile);
   runs_->MakeRuns(services_);
   // Each one-off job's button is disabled while its job runs.
-  for (const auto& [kind, button] : {std::pair{RunKind::Selling, ui_.house.btnSell},
-                                     std::pair{RunKind::Invitations, ui_.manual.btnAddFriend},
-                                     std::pair{RunKind::Approvals, ui_.manual.btnAgreeFriend}}) {
-    runs_->WatchJob(kind, [button](bool running) { button->setEnabled(!running); });
-    button->setEnabled(runs_->CanStartJob(kind));
+  for (const RunKind kind : {RunKind::Selling, RunKind::Invitations, RunKind::Approvals}) {
+    runs_->WatchJob(kind, [this, kind](bool running) {
+      if (QPushButton* button = JobButton(kind)) button->setEnabled(!running);
+    });
+    FollowJob(kind);
   }
   if (services_.runSummarised) runs_->SetSummaryListener(services_.runSummarised);
   if (services_.history) {
@@ -141,8 +141,7 @@ void TfrMain::BuildControllers() {
   const ParkingPageWidgets& parking = ui_.parking;
   const HousePageWidgets& house = ui_.house;
   options_ = new OptionsPresenter(lists_, {parking.clbUser, parking.clbFn, house.clbHouseUser, house.clbHouseFn, parking.cbLoop,
-                                   house.cbHouseLoop, parking.seLoopTime, house.seHouseLoopTime, parking.edtSlave,
-                                   ui_.manual.edtAddFriend, ui_.manual.cbbUser, ui_.manual.edtPsd},
+                                   house.cbHouseLoop, parking.seLoopTime, house.seHouseLoopTime, parking.edtSlave},
                                   textGuard_, *runs_, this);
   makerNotices_ = std::make_unique<MakerNotices>(
       settings_, [this] { return runs_->ClientSettingsNow().proxy; },
@@ -173,24 +172,12 @@ void TfrMain::BuildWindow() {
 void TfrMain::ConnectControls() {
   ConnectMenus();
   options_->ConnectControls();
-  const ManualPageWidgets& manual = ui_.manual;
-  connect(manual.cbbUser, &QComboBox::currentTextChanged, this, [this] {
-    if (options_) options_->ManualUserChanged(accountsShown_);
-  });
-
   connect(ui_.pages, &QTabWidget::currentChanged, this, &TfrMain::ShowPaneOfPage);
-  connect(manual.btnParking, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Park); });
-  connect(manual.btnPostCar, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Ticket); });
-  connect(manual.btnShow, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Report); });
-  connect(manual.edtPsd, &QLineEdit::returnPressed, manual.btnParking, &QPushButton::click);
-  connect(manual.cbbUser->lineEdit(), &QLineEdit::returnPressed, manual.btnParking, &QPushButton::click);
   connect(ui_.parking.btnAuto, &QPushButton::clicked, this, [this] { scheduler_.ParkingAutoClicked(); });
   connect(ui_.house.btnHouseAuto, &QPushButton::clicked, this, [this] { scheduler_.HouseAutoClicked(); });
   connect(ui_.parking.btnStop, &QPushButton::clicked, this, [this] { StopRun(RunKind::Parking); });
   connect(ui_.house.btnHouseStop, &QPushButton::clicked, this, [this] { StopRun(RunKind::House); });
   connect(ui_.house.btnSell, &QPushButton::clicked, this, &TfrMain::SellAllFruit);
-  connect(manual.btnAddFriend, &QPushButton::clicked, this, &TfrMain::InviteFriends);
-  connect(manual.btnAgreeFriend, &QPushButton::clicked, this, &TfrMain::AcceptFriendRequests);
   for (CheckListBox* list : {ui_.parking.clbUser, ui_.house.clbHouseUser}) {
     connect(list, &CheckListBox::DoubleClicked, this, [this, list] { OpenAccountInBrowser(*list); });
   }
@@ -198,6 +185,45 @@ void TfrMain::ConnectControls() {
     // The end of the desktop session ends the program without a prompt.
     connect(app, &QGuiApplication::commitDataRequest, this, [this] { exitRequested_ = true; });
   }
+}
+
+// The manual page's controls, the first time it is shown: wired, guarded and
+// filled as they would have been from the start.
+void TfrMain::MakeManualPage() {
+  if (ui_.manual.cbbUser) return;
+  ui_.manual = BuildManualPage(*ui_.manualPage);
+  const ManualPageWidgets& manual = ui_.manual;
+  textGuard_.Guard(manual.edtPsd);
+  textGuard_.Guard(manual.cbbUser);
+  textGuard_.Guard(manual.cbbUser->lineEdit());
+  FillManualAccounts();
+  connect(manual.cbbUser, &QComboBox::currentTextChanged, this, [this] {
+    if (options_) options_->ManualUserChanged(accountsShown_);
+  });
+  connect(manual.btnParking, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Park); });
+  connect(manual.btnPostCar, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Ticket); });
+  connect(manual.btnShow, &QPushButton::clicked, this, [this] { ManualCommand(ManualAction::Report); });
+  connect(manual.edtPsd, &QLineEdit::returnPressed, manual.btnParking, &QPushButton::click);
+  connect(manual.cbbUser->lineEdit(), &QLineEdit::returnPressed, manual.btnParking, &QPushButton::click);
+  connect(manual.btnAddFriend, &QPushButton::clicked, this, &TfrMain::InviteFriends);
+  connect(manual.btnAgreeFriend, &QPushButton::clicked, this, &TfrMain::AcceptFriendRequests);
+  options_->AttachManualControls({manual.edtAddFriend, manual.cbbUser, manual.edtPsd});
+  for (const RunKind kind : {RunKind::Invitations, RunKind::Approvals}) FollowJob(kind);
+  ShowMakerFeatures();
+  SchedulerChanged();
+}
+
+QPushButton* TfrMain::JobButton(RunKind kind) const {
+  switch (kind) {
+    case RunKind::Selling: return ui_.house.btnSell;
+    case RunKind::Invitations: return ui_.manual.btnAddFriend;
+    case RunKind::Approvals: return ui_.manual.btnAgreeFriend;
+    default: return nullptr;
+  }
+}
+
+void TfrMain::FollowJob(RunKind kind) {
+  if (QPushButton* button = JobButton(kind)) button->setEnabled(runs_->CanStartJob(kind));
 }
 
 void TfrMain::ConnectMenus() {
@@ -238,9 +264,7 @@ void TfrMain::Create() {
   scheduler_.StartClock();  // 1: the clock
   // 2: the version check, on a worker once the proxy is known (after 10).
   // 3: the main account's user ID lives with the parking run.
-  textGuard_.Guard(ui_.manual.edtPsd);  // 4
-  textGuard_.Guard(ui_.manual.cbbUser);
-  textGuard_.Guard(ui_.manual.cbbUser->lineEdit());
+  // 4: the text guard of the manual boxes comes with them (MakeManualPage).
   ui_.pages->setCurrentIndex(kAutoPage);  // 5
   ShowPaneOfPage(kAutoPage);
   LoadAccounts(*services_.accounts);  // 6
@@ -262,13 +286,7 @@ void TfrMain::Create() {
 
 void TfrMain::ShowAccounts() {
   accountsShown_ = services_.accounts->Snapshot();
-  {
-    const QSignalBlocker userBlocker(ui_.manual.cbbUser);
-    ui_.manual.cbbUser->clear();
-    for (const QString& email : accountsShown_.emails) ui_.manual.cbbUser->addItem(email);
-    ui_.manual.cbbUser->setCurrentIndex(-1);
-    ui_.manual.cbbUser->setEditText(QString());
-  }
+  FillManualAccounts();
   for (CheckListBox* list : {ui_.parking.clbUser, ui_.house.clbHouseUser}) {
     const QSignalBlocker blocker(list);
     list->clear();
@@ -277,10 +295,21 @@ void TfrMain::ShowAccounts() {
   options_->Refresh();
 }
 
+// The manual e-mail box lists the accounts shown, none chosen.
+void TfrMain::FillManualAccounts() {
+  QComboBox* user = ui_.manual.cbbUser;
+  if (!user) return;
+  const QSignalBlocker userBlocker(user);
+  user->clear();
+  for (const QString& email : accountsShown_.emails) user->addItem(email);
+  user->setCurrentIndex(-1);
+  user->setEditText(QString());
+}
+
 void TfrMain::ReloadAccounts() {
   LoadAccounts(*services_.accounts);
   ShowAccounts();
-  ui_.manual.edtPsd->clear();
+  if (ui_.manual.edtPsd) ui_.manual.edtPsd->clear();
 }
 
 void TfrMain::SetAutoInstallApps(bool on) { options_->SetAutoInstallApps(on); }
@@ -345,6 +374,7 @@ void TfrMain::ShowLogLine(const QString& text, int channel, LogColor color) {
 void TfrMain::Log(const QString& text, int channel, LogColor color) { runs_->AppendLog(text, channel, color); }
 
 void TfrMain::ShowPaneOfPage(int page) {
+  if (page == kManualPage) MakeManualPage();
   ShowAreaOfPage(ui_, page);
   if (page == kStatsPage && stats_) stats_->PageShown();
 }
@@ -461,7 +491,7 @@ void TfrMain::SchedulerChanged() {
   ui_.parking.btnAuto->setText(view.parkingButtonCaption);
   ui_.house.btnHouseAuto->setText(view.houseButtonCaption);
   for (QPushButton* button : {ui_.parking.btnAuto, ui_.manual.btnParking, ui_.manual.btnPostCar, ui_.manual.btnShow}) {
-    button->setEnabled(view.parkingControlsEnabled);
+    if (button) button->setEnabled(view.parkingControlsEnabled);  // the manual ones once made
   }
   ui_.house.btnHouseAuto->setEnabled(view.houseButtonEnabled);
   const bool parkingStoppable = scheduler_.ParkingBusy() && runs_ && !runs_->Stopping(RunKind::Parking);
@@ -555,6 +585,7 @@ void TfrMain::ShowNotice(LogColor textColor, LogColor backColor, const QString& 
 void TfrMain::ShowMakerFeatures() {
   const bool shown = companions_.IsMakerAccount(accountsShown_);
   ui_.menus.voteAction->setVisible(shown);
+  if (!ui_.manual.cbbUser) return;  // the manual page is not made yet
   ui_.manual.edtAddFriend->setVisible(shown);
   ui_.manual.btnAgreeFriend->setVisible(shown);
 }

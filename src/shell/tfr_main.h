@@ -105,6 +105,12 @@ class TfrMain final : public QMainWindow, private SchedulerOwner {
   void BuildControllers();
   void ConnectControls();
   void ConnectMenus();
+  void MakeManualPage();
+  void FillManualAccounts();
+  // The button of a one-off job (none while its page is not made), and its
+  // state as the job's.
+  QPushButton* JobButton(RunKind kind) const;
+  void FollowJob(RunKind kind);
   void Create();
 
   void LoadRunSettingsIntoControls();

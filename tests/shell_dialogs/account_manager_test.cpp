@@ -4,6 +4,7 @@
 #include "shell/tfr_user.h"
 
 #include <QComboBox>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +33,8 @@ class AccountManagerTest : public DialogTest {
   }
 
   CheckListBox& List() { return *Child<CheckListBox>(*manager, "clbUser"); }
+  // The user opens the window's 手动 page: its controls are made then.
+  void ShowManualPage() { Child<QTabWidget>(*window, "PageControl1")->setCurrentIndex(kManualPage); }
   QStringList Emails(const CheckListBox& list) const {
     QStringList emails;
     for (int row = 0; row < list.count(); ++row) emails << list.item(row)->text();
@@ -44,6 +47,7 @@ class AccountManagerTest : public DialogTest {
   }
   // The e-mails of the window's three lists, each with its ticks.
   void ExpectWindowLists(const QStringList& emails) {
+    ShowManualPage();
     auto* manual = Child<QComboBox>(*window, "cbbUser");
     QStringList items;
     for (int i = 0; i < manual->count(); ++i) items << manual->itemText(i);
@@ -163,6 +167,7 @@ TEST_F(AccountManagerTest, SelectAllAndDeleteLeavesNoAccountAnywhere) {
 TEST_F(AccountManagerTest, ClosingTicksEveryAccountOfTheWindowAgain) {
   SaveAccounts({kA, kB});
   OpenWindow();
+  ShowManualPage();
   auto* manual = Child<QComboBox>(*window, "cbbUser");
   manual->setCurrentIndex(1);
   ASSERT_EQ(Child<QLineEdit>(*window, "edtPsd")->text(), QStringLiteral("pw-") + kB);

@@ -196,6 +196,8 @@ class MainWindowTest : public ::testing::Test {
     return child;
   }
   QAction* MenuItem(const char* name) const { return Child<QAction>(name); }
+  // The user opens the 手动 page: its controls are made then.
+  void ShowManualPage() const { Child<QTabWidget>("PageControl1")->setCurrentIndex(kManualPage); }
 
   void SaveAccounts(const QStringList& emails) {
     AccountList accounts;
@@ -347,6 +349,7 @@ TEST_F(MainWindowTest, TheNoticeTestRunsOnAWorkerAndShowsEachChannelsLine) {
 
 TEST_F(MainWindowTest, CaptionsAndHints) {
   Open();
+  ShowManualPage();
   struct Text {
     const char* control;
     QString text;
@@ -397,6 +400,7 @@ TEST_F(MainWindowTest, CaptionsAndHints) {
 TEST_F(MainWindowTest, TheThreeAccountListsAreFilledInOrderAndTicked) {
   SaveAccounts({QStringLiteral("main@example.com"), QStringLiteral("b@example.com"), QStringLiteral("c@example.com")});
   Open();
+  ShowManualPage();
   const QStringList emails{QStringLiteral("main@example.com"), QStringLiteral("b@example.com"),
                            QStringLiteral("c@example.com")};
   auto* combo = Child<QComboBox>("cbbUser");
@@ -420,8 +424,51 @@ TEST_F(MainWindowTest, TheThreeAccountListsAreFilledInOrderAndTicked) {
   EXPECT_EQ(window->runHost().Options().manualUserText, QStringLiteral("someone@example.com"));
 }
 
+// The window opens on the 自动 page; the 手动 page's controls are made when
+// it is first shown, and until then the runs read the empty boxes it would
+// show.
+TEST_F(MainWindowTest, TheManualPageIsMadeWhenFirstShownAndReadsEmptyUntilThen) {
+  const QStringList emails{QStringLiteral("main@example.com"), QStringLiteral("b@example.com")};
+  SaveAccounts(emails);
+  Open();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("cbbUser")), nullptr);
+  const RunOptions before = window->runHost().Options();
+  EXPECT_EQ(before.manualUserText, QString());
+  EXPECT_EQ(before.manualPasswordText, QString());
+  EXPECT_EQ(before.addFriendText, QString());
+
+  ShowManualPage();
+  auto* combo = Child<QComboBox>("cbbUser");
+  QStringList comboItems;
+  for (int i = 0; i < combo->count(); ++i) comboItems << combo->itemText(i);
+  EXPECT_EQ(comboItems, emails);
+  EXPECT_EQ(combo->currentText(), QString());
+  for (const char* name : {"cbbUser", "edtPsd", "btnParking", "btnPostCar", "btnShow", "btnAddFriend"}) {
+    EXPECT_TRUE(Child<QWidget>(name)->isVisible()) << name;
+    EXPECT_TRUE(Child<QWidget>(name)->isEnabled()) << name;
+  }
+  const RunOptions after = window->runHost().Options();
+  EXPECT_EQ(after.manualUserText, QString());
+  EXPECT_EQ(after.manualPasswordText, QString());
+  EXPECT_EQ(after.addFriendText, QString());
+  for (const RunKind kind : {RunKind::Parking, RunKind::House}) {
+    EXPECT_EQ(after.Of(kind).accounts, before.Of(kind).accounts);
+    EXPECT_EQ(after.Of(kind).ticked, before.Of(kind).ticked);
+  }
+
+  combo->setCurrentIndex(1);  // wired as from the start
+  EXPECT_EQ(Child<QLineEdit>("edtPsd")->text(), QStringLiteral("pw-b@example.com"));
+  Child<QLineEdit>("edtAddFriend")->setText(QStringLiteral("一起玩"));
+  EXPECT_EQ(window->runHost().Options().manualUserText, QStringLiteral("b@example.com"));
+  EXPECT_EQ(window->runHost().Options().manualPasswordText, QStringLiteral("pw-b@example.com"));
+  EXPECT_EQ(window->runHost().Options().addFriendText, QStringLiteral("一起玩"));
+}
+
 TEST_F(MainWindowTest, NoAccountsLeavesTheListsEmpty) {
   Open();
+  ShowManualPage();
   EXPECT_EQ(Child<QComboBox>("cbbUser")->count(), 0);
   EXPECT_EQ(Child<CheckListBox>("clbUser")->count(), 0);
   EXPECT_TRUE(window->runHost().Options().Of(RunKind::Parking).accounts.isEmpty());
@@ -550,6 +597,7 @@ TEST_F(MainWindowTest, AnAutomaticRunTakesTheControlsAndArmsTheCycle) {
   EXPECT_EQ(parkingRun->starts[0].accounts.emails, QStringList{QStringLiteral("main@example.com")});
   EXPECT_EQ(parkingRun->starts[0].siteRoot, QStringLiteral("http://127.0.0.1:9"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return begun.load(); }, kWaitMs));
+  ShowManualPage();  // made while the run is active: its buttons take part too
   for (const char* name : {"btnAuto", "btnParking", "btnPostCar", "btnShow"}) {
     EXPECT_FALSE(Child<QPushButton>(name)->isEnabled()) << name;
   }
@@ -632,6 +680,7 @@ TEST_F(MainWindowTest, TheFriendsButtonsWhileTheirJobsRun) {
   SaveAccounts({QStringLiteral("main@example.com"), QStringLiteral("b@example.com")});
   settings.Set(keys::kSiteRoot, QStringLiteral("http://127.0.0.1:9"));
   Open();
+  ShowManualPage();
   struct Case {
     const char* button;
     ScriptedRun* run;
@@ -694,6 +743,7 @@ TEST_F(MainWindowTest, TheFriendsButtonsWhileTheirJobsRun) {
 
 TEST_F(MainWindowTest, ACycleDueDuringAManualRunStartsWhenTheManualRunHasEnded) {
   Open();
+  ShowManualPage();
   parkingRun->script = [](RunHost& host) {
     host.RunBegan(RunKind::Parking);
     host.ArmCycle(RunKind::Parking);
@@ -844,6 +894,7 @@ TEST_F(MainWindowTest, HiddenTheSchedulerWakesOnlyWhenSomethingIsDue) {
 
 TEST_F(MainWindowTest, ARunThatFailsOrCannotStartGivesTheControlsBack) {
   Open();
+  ShowManualPage();
   parkingRun->script = [](RunHost& host) {
     host.RunBegan(RunKind::Parking);
     host.AppendLog(QStringLiteral("failed"), kParkingPane, kRed);
@@ -869,6 +920,7 @@ TEST_F(MainWindowTest, ARunThatFailsOrCannotStartGivesTheControlsBack) {
 
 TEST_F(MainWindowTest, ManualButtonsReadTheBoxesIntoTheRunsRequest) {
   Open();
+  ShowManualPage();
   struct Case {
     const char* button;
     ManualAction action;
@@ -889,6 +941,7 @@ TEST_F(MainWindowTest, ManualButtonsReadTheBoxesIntoTheRunsRequest) {
 
 TEST_F(MainWindowTest, TheOptionCopyFollowsEveryControl) {
   Open();
+  ShowManualPage();
   struct Case {
     const char* change;
     std::function<void()> act;
@@ -1049,6 +1102,7 @@ TEST_F(MainWindowTest, MakerFeaturesOnlyForAMakerMainAccount) {
     SaveAccounts(c.accounts);
     Open();
     window->show();
+    ShowManualPage();  // made while the window is shown
     EXPECT_EQ(MenuItem("mmVote")->isVisible(), c.shown) << c.accounts.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(!Child<QLineEdit>("edtAddFriend")->isHidden(), c.shown);
     EXPECT_EQ(!Child<QPushButton>("BtnAgreefriend")->isHidden(), c.shown);
@@ -1091,6 +1145,7 @@ TEST_F(MainWindowTest, CompanionProgramsGetTheirArgumentsAsAList) {
 TEST_F(MainWindowTest, TheGuardedBoxesGiveNoTextToOutsideQueries) {
   SaveAccounts({QStringLiteral("a@example.com")});
   Open();
+  ShowManualPage();
   auto* combo = Child<QComboBox>("cbbUser");
   combo->setCurrentIndex(0);
   for (QWidget* box : {static_cast<QWidget*>(Child<QLineEdit>("edtPsd")), static_cast<QWidget*>(combo->lineEdit())}) {

@@ -214,6 +214,7 @@ TEST(WindowGameFrame, TheFriendsButtonsAcceptAndInvite) {
   };
   TfrMain window(std::move(services));
   window.show();
+  window.findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(kManualPage);
 
   window.findChild<QComboBox*>(QStringLiteral("cbbUser"))->setCurrentIndex(0);  // fills the password
   auto* agree = window.findChild<QPushButton*>(QStringLiteral("BtnAgreefriend"));
