@@ -59,7 +59,6 @@ FolderLockResult TakeFolderLock(DataFolderLock& lock) {
   return result;
 }
 
-
 }  // namespace
 
 int RunDesktopProgram(QApplication& app, DesktopOptions options) {
