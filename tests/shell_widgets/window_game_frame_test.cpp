@@ -29,30 +29,21 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-// The lamp game beside the built-in ones, as the user meets it: its captions
-// at the end of both option lists with its default ticks, started from the
-// window's buttons (its lines reach the pane of their cycle in their place of
-// the turn), and its ticks saved to "config.db" and shown again by the next
-// window.
-TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
-  demo::DemoOptions demoOptions;
-  demoOptions.seed = 5;
-  demoOptions.accountCount = 1;
-  demo::DemoSite site(demoOptions);
-  ASSERT_TRUE(site.Start());
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  Settings settings;
-  settings.Set(keys::kSiteRoot, site.root());
-  AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
-  const demo::DemoAccount account = site.Accounts().front();  // a copy: Accounts() returns a temporary
-  AccountList accounts;
-  accounts.Append(account.email, account.password);
-  ASSERT_EQ(store.Save(accounts), StorageResult::Done);
-  SystemClock clock;  // the runs' pauses
-  testing::SchedulerTestTime time;  // the window's scheduler
+// A window's surroundings on a demo site: the started site, a data folder
+// whose account list holds the site's accounts, settings naming the
+// site, a real clock for the runs' pauses and test time for the window's
+// scheduler.
+struct DemoWindowRig {
+  explicit DemoWindowRig(const demo::DemoOptions& options) : site(options) {
+    if (!site.Start() || !folder.isValid()) return;
+    settings.Set(keys::kSiteRoot, site.root());
+    AccountList list;
+    for (const demo::DemoAccount& each : site.Accounts()) list.Append(each.email, each.password);
+    ready = store.Save(list) == StorageResult::Done;
+  }
 
-  const auto services = [&] {
+  // A window on this folder and site whose runs play games.
+  ShellServices Services(GameList games) {
     ShellServices services;
     services.settings = &settings;
     services.storage = StorageLocation::InFolder(folder.path(), settings);
@@ -62,14 +53,33 @@ TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
     services.trayAvailable = [] { return true; };
     services.discoverProxy = [] { return ProxySettings{}; };
     services.checkSite = [](const ClientSettings&) { return false; };
-    services.games = &testing::GamesWithLamp;
-    services.makeRun = [&](RunKind kind, RunHost& host, HouseCycleState& cycle,
-                           WorkerPool& workers) -> std::unique_ptr<RunStarter> {
-      return std::make_unique<GameRunStarter>(kind, testing::GamesWithLamp({cycle, &workers, nullptr}), host, clock,
-                                              settings);
+    services.games = games;
+    services.makeRun = [this, games](RunKind kind, RunHost& host, HouseCycleState& cycle,
+                                     WorkerPool& workers) -> std::unique_ptr<RunStarter> {
+      return std::make_unique<GameRunStarter>(kind, games({cycle, &workers, nullptr}), host, clock, settings);
     };
     return services;
-  };
+  }
+
+  demo::DemoSite site;
+  QTemporaryDir folder;
+  Settings settings;
+  AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
+  SystemClock clock;                // the runs' pauses
+  testing::SchedulerTestTime time;  // the window's scheduler
+  bool ready = false;
+};
+
+// The lamp game beside the built-in ones, as the user meets it: its captions
+// at the end of both option lists with its default ticks, started from the
+// window's buttons (its lines reach the pane of their cycle in their place of
+// the turn), and its ticks saved to "config.db" and shown again by the next
+// window.
+TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
+  DemoWindowRig rig(demo::DemoOptions{.seed = 5, .accountCount = 1});
+  ASSERT_TRUE(rig.ready);
+  const demo::DemoAccount account = rig.site.Accounts().front();  // a copy: Accounts() returns a temporary
+  const auto services = [&rig] { return rig.Services(&testing::GamesWithLamp); };
   HouseCycleState listsCycle;
   const GameRegistry lists = testing::GamesWithLamp({listsCycle});
   auto window = std::make_unique<TfrMain>(services());
@@ -120,7 +130,7 @@ TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
 
   window->findChild<QAction*>(QStringLiteral("mmSave"))->trigger();
   RunSettings saved = BlankRunSettings(lists);
-  ASSERT_EQ(LoadRunSettings(StorageLocation::InFolder(folder.path(), settings), saved), StorageResult::Done);
+  ASSERT_EQ(LoadRunSettings(StorageLocation::InFolder(rig.folder.path(), rig.settings), saved), StorageResult::Done);
   EXPECT_EQ(SectionBody(saved.parking).left(8), QStringLiteral("10000001"));  // the file's own order
   EXPECT_EQ(SectionBody(saved.house).left(15), QStringLiteral("101000000000001"));
 
@@ -137,38 +147,15 @@ TEST(WindowGameFrame, TheLampGameInTheListsTheButtonsAndTheSavedSettings) {
 // "全部出售" sells the fruit store of each ticked account on the demo site
 // and gives the button back.
 TEST(WindowGameFrame, TheSellButtonSellsTheFruit) {
-  demo::DemoSite site(demo::DemoOptions{.seed = 6, .accountCount = 1});
-  ASSERT_TRUE(site.Start());
-  const demo::DemoAccount account = site.Accounts().front();
-  site.WithWorld([&](demo::World& world) {
+  DemoWindowRig rig(demo::DemoOptions{.seed = 6, .accountCount = 1});
+  ASSERT_TRUE(rig.ready);
+  const demo::DemoAccount account = rig.site.Accounts().front();
+  rig.site.WithWorld([&](demo::World& world) {
     world.FindByUid(account.uid)->installedApps.insert(demo::apps::kHouse);
-    auto* garden = site.FindModule<demo::GardenGame>()->Garden(world, account.uid);
+    auto* garden = rig.site.FindModule<demo::GardenGame>()->Garden(world, account.uid);
     garden->fruit = {{23, 12}};  // 30 元 a fruit
   });
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  Settings settings;
-  settings.Set(keys::kSiteRoot, site.root());
-  AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
-  AccountList accounts;
-  accounts.Append(account.email, account.password);
-  ASSERT_EQ(store.Save(accounts), StorageResult::Done);
-  SystemClock clock;  // the runs' pauses
-  testing::SchedulerTestTime time;  // the window's scheduler
-
-  ShellServices services;
-  services.settings = &settings;
-  services.storage = StorageLocation::InFolder(folder.path(), settings);
-  services.accounts = &store;
-  services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
-  services.time = {&time.clock, nullptr, &time.second, &time.parking, &time.startup};
-  services.trayAvailable = [] { return true; };
-  services.discoverProxy = [] { return ProxySettings{}; };
-  services.checkSite = [](const ClientSettings&) { return false; };
-  services.makeRun = [&](RunKind kind, RunHost& host, HouseCycleState& cycle,
-                         WorkerPool& workers) -> std::unique_ptr<RunStarter> {
-    return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, nullptr}), host, clock, settings);
-  };
+  ShellServices services = rig.Services(&BuiltInGames);
   TfrMain window(std::move(services));
 
   auto* sell = window.findChild<QPushButton*>(QStringLiteral("btnSell"));
@@ -184,34 +171,12 @@ TEST(WindowGameFrame, TheSellButtonSellsTheFruit) {
 // invites friends of friends on the demo site, each on a worker; both
 // buttons come back.
 TEST(WindowGameFrame, TheFriendsButtonsAcceptAndInvite) {
-  demo::DemoSite site(demo::DemoOptions{.seed = 7, .accountCount = 3});
-  ASSERT_TRUE(site.Start());
+  DemoWindowRig rig(demo::DemoOptions{.seed = 7, .accountCount = 3});
+  ASSERT_TRUE(rig.ready);
+  demo::DemoSite& site = rig.site;
   const demo::DemoAccount account = site.Accounts().front();
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  Settings settings;
-  settings.Set(keys::kSiteRoot, site.root());
-  settings.Set(keys::kMakerAccounts, account.email);  // shows "同意好友"
-  AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
-  AccountList accounts;
-  for (const demo::DemoAccount& each : site.Accounts()) accounts.Append(each.email, each.password);
-  ASSERT_EQ(store.Save(accounts), StorageResult::Done);
-  SystemClock clock;  // the runs' pauses
-  testing::SchedulerTestTime time;  // the window's scheduler
-
-  ShellServices services;
-  services.settings = &settings;
-  services.storage = StorageLocation::InFolder(folder.path(), settings);
-  services.accounts = &store;
-  services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
-  services.time = {&time.clock, nullptr, &time.second, &time.parking, &time.startup};
-  services.trayAvailable = [] { return true; };
-  services.discoverProxy = [] { return ProxySettings{}; };
-  services.checkSite = [](const ClientSettings&) { return false; };
-  services.makeRun = [&](RunKind kind, RunHost& host, HouseCycleState& cycle,
-                         WorkerPool& workers) -> std::unique_ptr<RunStarter> {
-    return std::make_unique<GameRunStarter>(kind, BuiltInGames({cycle, &workers, nullptr}), host, clock, settings);
-  };
+  rig.settings.Set(keys::kMakerAccounts, account.email);  // shows "同意好友"
+  ShellServices services = rig.Services(&BuiltInGames);
   TfrMain window(std::move(services));
   window.show();
   window.findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(kManualPage);
@@ -253,30 +218,12 @@ namespace {
 // "已停止" and gives its buttons back at once; the other run goes on until
 // it is stopped in turn, and each cycle is armed again.
 TEST(WindowStop, EachRunStopsAtItsPauseWithoutTheOther) {
-  demo::DemoSite site(demo::DemoOptions{.seed = 8, .accountCount = 1});
-  ASSERT_TRUE(site.Start());
-  const demo::DemoAccount account = site.Accounts().front();
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  Settings settings;
-  settings.Set(keys::kSiteRoot, site.root());
-  AccountStore store{StorageLocation::InFolder(folder.path(), settings)};
-  AccountList accounts;
-  accounts.Append(account.email, account.password);
-  ASSERT_EQ(store.Save(accounts), StorageResult::Done);
-  SystemClock clock;  // the runs' pauses
-  testing::SchedulerTestTime time;  // the window's scheduler
+  DemoWindowRig rig(demo::DemoOptions{.seed = 8, .accountCount = 1});
+  ASSERT_TRUE(rig.ready);
+  const demo::DemoAccount account = rig.site.Accounts().front();
   WorkerPool* pool = nullptr;
 
-  ShellServices services;
-  services.settings = &settings;
-  services.storage = StorageLocation::InFolder(folder.path(), settings);
-  services.accounts = &store;
-  services.startupOptionsFile = folder.filePath(QStringLiteral("startup.ini"));
-  services.time = {&time.clock, nullptr, &time.second, &time.parking, &time.startup};
-  services.trayAvailable = [] { return true; };
-  services.discoverProxy = [] { return ProxySettings{}; };
-  services.checkSite = [](const ClientSettings&) { return false; };
+  ShellServices services = rig.Services(&BuiltInGames);
   services.makeRun = [&](RunKind kind, RunHost& host, HouseCycleState&,
                          WorkerPool& workers) -> std::unique_ptr<RunStarter> {
     pool = &workers;
@@ -285,7 +232,7 @@ TEST(WindowStop, EachRunStopsAtItsPauseWithoutTheOther) {
       if (play.kind == RunKind::House) workers.Start([](RunContext& context) { context.Pause(600000); });
       play.context.Pause(600000);
     }));
-    return std::make_unique<GameRunStarter>(kind, std::move(games), host, clock, settings);
+    return std::make_unique<GameRunStarter>(kind, std::move(games), host, rig.clock, rig.settings);
   };
   TfrMain window(std::move(services));
   window.show();
