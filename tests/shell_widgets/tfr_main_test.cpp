@@ -39,6 +39,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -325,12 +326,12 @@ TEST_F(MainWindowTest, TheNoticeTestRunsOnAWorkerAndShowsEachChannelsLine) {
   EXPECT_FALSE(MenuItem("mmTestNotices")->isVisible());  // no channels to test
   window.reset();
 
-  std::atomic<bool> release{false};
+  std::binary_semaphore release{0};
   std::atomic<bool> onWorker{false};
   const std::thread::id windowThread = std::this_thread::get_id();
   testNotices = [&] {
     onWorker = std::this_thread::get_id() != windowThread;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    release.acquire();
     return QStringList{QStringLiteral("wecom: ok"), QStringLiteral("email: no connection to the mail server")};
   };
   Open();
@@ -340,7 +341,7 @@ TEST_F(MainWindowTest, TheNoticeTestRunsOnAWorkerAndShowsEachChannelsLine) {
   test->trigger();
   EXPECT_FALSE(test->isEnabled());  // one test at a time
   EXPECT_TRUE(messages.isEmpty());  // the window goes on meanwhile
-  release = true;
+  release.release();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
   EXPECT_TRUE(onWorker.load());
   EXPECT_EQ(messages, QStringList{QStringLiteral("wecom: ok\nemail: no connection to the mail server")});
