@@ -29,8 +29,8 @@
 namespace vantuo::cli {
 namespace {
 
+using testing::SchedulerTestTime;
 using testing::TestClock;
-using testing::TestTimer;
 
 const qint64 kDemoNow = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0)).toSecsSinceEpoch();
 const QString kLandlord = QStringLiteral("900001");
@@ -159,9 +159,8 @@ TEST(CycleService, HouseCycleWaitsUntilTheShortestStayHasLivedAnHour) {
   rig.SaveCycles(QStringLiteral("1"), false, QStringLiteral("1"), true);
   rig.LiveAtTheLandlords({35, 20});
   ConsoleHost host(rig.out, LogFormat::Text);
-  TestClock clock{QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0))};
-  TestTimer second{clock}, parking{clock}, startup{clock};
-  CycleService service(host, clock, rig.runClock, rig.settings, rig.Config(), {second, parking, startup});
+  SchedulerTestTime time;
+  CycleService service(host, time.clock, rig.runClock, rig.settings, rig.Config(), {time.second, time.parking, time.startup});
   Scheduler& scheduler = service.scheduler();
 
   ASSERT_TRUE(service.Prepare());
@@ -171,9 +170,9 @@ TEST(CycleService, HouseCycleWaitsUntilTheShortestStayHasLivedAnHour) {
   ASSERT_TRUE(ProcessUntil([&] { return !scheduler.HouseBusy(); }));
   EXPECT_EQ(scheduler.HouseCountdown(), (60 - 20) * 60 + 1);
 
-  clock.Advance(2400 * 1000);
+  time.clock.Advance(2400 * 1000);
   EXPECT_FALSE(scheduler.HouseBusy());
-  clock.Advance(1000);
+  time.clock.Advance(1000);
   ASSERT_TRUE(scheduler.HouseBusy());
   ASSERT_TRUE(ProcessUntil([&] { return !scheduler.HouseBusy(); }));
   EXPECT_EQ(scheduler.HouseCountdown(), 3600 + 1);
@@ -264,26 +263,25 @@ TEST(CycleService, TheSiteDownForTheConfiguredTimeIsOneNoticeAndItsReturnAnother
   const quint16 port = rig.site().port();
   rig.site().Stop();
   ConsoleHost host(rig.out, LogFormat::Text);
-  TestClock clock{QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0))};
-  TestTimer second{clock}, parking{clock}, startup{clock};
+  SchedulerTestTime time;
   QVector<Notice> notices;
   CycleServiceConfig config = rig.Config();
   config.notify = [&notices](const Notice& notice) { notices.append(notice); };
-  CycleService service(host, clock, rig.runClock, rig.settings, config, {second, parking, startup});
+  CycleService service(host, time.clock, rig.runClock, rig.settings, config, {time.second, time.parking, time.startup});
   Scheduler& scheduler = service.scheduler();
   ASSERT_TRUE(service.Prepare());
   service.Start();  // the first check fails at once
-  clock.Advance(20 * 1000);  // two more, 20 s down: not yet
+  time.clock.Advance(20 * 1000);  // two more, 20 s down: not yet
   EXPECT_TRUE(notices.isEmpty());
-  clock.Advance(10 * 1000);  // 30 s down
+  time.clock.Advance(10 * 1000);  // 30 s down
   ASSERT_EQ(notices.size(), 1);
   EXPECT_EQ(notices.at(0).event, NoticeEvent::SiteUnreachable);
-  clock.Advance(60 * 1000);
+  time.clock.Advance(60 * 1000);
   EXPECT_EQ(notices.size(), 1);
   EXPECT_FALSE(scheduler.ParkingBusy());
 
   ASSERT_TRUE(rig.site().Start(port));
-  clock.Advance(10 * 1000);
+  time.clock.Advance(10 * 1000);
   ASSERT_EQ(notices.size(), 2);
   EXPECT_EQ(notices.at(1).event, NoticeEvent::SiteRecovered);
   EXPECT_TRUE(scheduler.ParkingBusy());
@@ -303,12 +301,11 @@ TEST(CycleService, AnAccountListGoneOrUnreadableMeansNoLogInAndOneNotice) {
     ASSERT_TRUE(rig.ready());
     rig.SaveCycles(QStringLiteral("1"), true, QStringLiteral("1"), false);
     ConsoleHost host(rig.out, LogFormat::Text);
-    TestClock clock{QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0))};
-    TestTimer second{clock}, parking{clock}, startup{clock};
+    SchedulerTestTime time;
     QVector<Notice> notices;
     CycleServiceConfig config = rig.Config();
     config.notify = [&notices](const Notice& notice) { notices.append(notice); };
-    CycleService service(host, clock, rig.runClock, rig.settings, config, {second, parking, startup});
+    CycleService service(host, time.clock, rig.runClock, rig.settings, config, {time.second, time.parking, time.startup});
     Scheduler& scheduler = service.scheduler();
     ASSERT_TRUE(service.Prepare());
     service.Start();
@@ -325,7 +322,7 @@ TEST(CycleService, AnAccountListGoneOrUnreadableMeansNoLogInAndOneNotice) {
       file.write("not a list at all");
     }
     for (int cycle = 0; cycle < 2; ++cycle) {
-      clock.Advance(3600 * 1000 + 1000);
+      time.clock.Advance(3600 * 1000 + 1000);
       ASSERT_TRUE(ProcessUntil([&] { return !scheduler.ParkingBusy(); }));
     }
     service.RequestStop();
@@ -348,14 +345,13 @@ TEST(CycleService, ARestartKeepsTheDueTimeOfTheParkingCycle) {
   HistoryStore history(rig.DataFolder());
   const auto start = [&](const QTime& at, const std::function<void(Scheduler&, TestClock&)>& check) {
     ConsoleHost host(rig.out, LogFormat::Text);
-    TestClock clock{QDateTime(QDate(2024, 5, 1), at)};
-    TestTimer second{clock}, parking{clock}, startup{clock};
+    SchedulerTestTime time{QDateTime(QDate(2024, 5, 1), at)};
     CycleServiceConfig config = rig.Config();
     config.keptDueTimes = &history;
-    CycleService service(host, clock, rig.runClock, rig.settings, config, {second, parking, startup});
+    CycleService service(host, time.clock, rig.runClock, rig.settings, config, {time.second, time.parking, time.startup});
     ASSERT_TRUE(service.Prepare());
     service.Start();
-    check(service.scheduler(), clock);
+    check(service.scheduler(), time.clock);
     service.RequestStop();
     service.Close();
   };
