@@ -7,40 +7,20 @@
 
 namespace vantuo {
 
-// The parking run (automatic or manual).
-class TPostCarThread final : public GameRunThread {
+// The frame's run thread fixed to one kind of run.
+template <RunKind kKind>
+class KindRunThread final : public GameRunThread {
  public:
-  TPostCarThread(GameRegistry games, RunHost& host, Clock& clock, const Settings& settings, double pauseScale = 1.0)
-      : GameRunThread(RunKind::Parking, std::move(games), host, clock, settings, pauseScale) {}
+  KindRunThread(GameRegistry games, RunHost& host, Clock& clock, const Settings& settings, double pauseScale = 1.0)
+      : GameRunThread(kKind, std::move(games), host, clock, settings, pauseScale) {}
 };
 
-// The house run.
-class THouseThread final : public GameRunThread {
- public:
-  THouseThread(GameRegistry games, RunHost& host, Clock& clock, const Settings& settings, double pauseScale = 1.0)
-      : GameRunThread(RunKind::House, std::move(games), host, clock, settings, pauseScale) {}
-};
-
-// The fruit sale (one-off: StartJob).
-class TSellfruitThread final : public GameRunThread {
- public:
-  TSellfruitThread(GameRegistry games, RunHost& host, Clock& clock, const Settings& settings, double pauseScale = 1.0)
-      : GameRunThread(RunKind::Selling, std::move(games), host, clock, settings, pauseScale) {}
-};
-
-// The friend invitations (one-off: StartJob).
-class TAddFriendThread final : public GameRunThread {
- public:
-  TAddFriendThread(GameRegistry games, RunHost& host, Clock& clock, const Settings& settings, double pauseScale = 1.0)
-      : GameRunThread(RunKind::Invitations, std::move(games), host, clock, settings, pauseScale) {}
-};
-
+using TPostCarThread = KindRunThread<RunKind::Parking>;  // the parking run (automatic or manual)
+using THouseThread = KindRunThread<RunKind::House>;      // the house run
+using TSellfruitThread = KindRunThread<RunKind::Selling>;  // the fruit sale (one-off: StartJob)
+using TAddFriendThread = KindRunThread<RunKind::Invitations>;  // the friend invitations (one-off: StartJob)
 // The friend approvals (one-off: StartJob), on a thread of their own as the
 // invitations are, so that the window stays responsive between the pauses.
-class TAgreeFriendThread final : public GameRunThread {
- public:
-  TAgreeFriendThread(GameRegistry games, RunHost& host, Clock& clock, const Settings& settings, double pauseScale = 1.0)
-      : GameRunThread(RunKind::Approvals, std::move(games), host, clock, settings, pauseScale) {}
-};
+using TAgreeFriendThread = KindRunThread<RunKind::Approvals>;
 
 }  // namespace vantuo
